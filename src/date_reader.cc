@@ -1,0 +1,59 @@
+#include "date_reader.h"
+
+#include <cstddef>
+
+namespace {
+
+// The reader's position counts to 255 at most: a run of this many digits is
+// not a number.
+constexpr size_t kMaxDigits = 254;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+uint16_t ReadNumber(std::string_view& text) {
+  size_t digits = 0;
+  uint16_t value = 0;
+  while (digits < text.size() && IsDigit(text[digits])) {
+    if (digits == kMaxDigits) return kNone;
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[digits] - '0'));
+    ++digits;
+  }
+  if (digits == 0) return kNone;
+  // The separators after the number, but never the text's last character:
+  // "12." leaves "." and "24 " leaves " ". Unlike the digits, the skip is not
+  // bounded, so what is left is always the text after the separators.
+  size_t position = digits;
+  while (position + 1 < text.size() && (text[position] == ' ' || text[position] == '.')) {
+    ++position;
+  }
+  text.remove_prefix(position);
+  return value;
+}
+
+DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaultYear) {
+  DateRead date;
+  date.Day = static_cast<uint16_t>(ReadNumber(text) % 256);
+  uint16_t month = static_cast<uint16_t>(ReadNumber(text) % 256);
+  uint16_t year = ReadNumber(text);
+  date.Month = month == kNone ? defaultMonth : month;
+  date.Year = year == kNone ? defaultYear : year;
+  if (date.Year <= 90) date.Year = static_cast<uint16_t>(date.Year + 2000);
+  if (date.Year <= 99) date.Year = static_cast<uint16_t>(date.Year + 1900);
+  return date;
+}
+
+uint16_t ReadWeekday(std::string_view& text) {
+  size_t length = text.size() < 3 ? text.size() : 3;
+  if (length == 0) return kNone;
+  char piece[3];
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    piece[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  size_t found = kWeekdayCodes.find(std::string_view(piece, length));
+  if (found == std::string_view::npos) return kNone;
+  text.remove_prefix(text.size() < 3 ? text.size() : 3);
+  return static_cast<uint16_t>((found + 1) / 3);
+}

@@ -1,0 +1,49 @@
+#include "program_run.h"
+
+#include "edition_handoff.h"
+#include "fatal_failure.h"
+#include "reminder_diary.h"
+#include "update_prompt.h"
+#include "watchwords/day_texts_display.h"
+
+void ReadClock(RunState& state, Platform& platform) {
+  LocalTime now = platform.ReadLocalTime();
+  state.Date.Year = now.Year;
+  state.Date.Month = now.Month;
+  state.Date.Day = now.Day;
+  state.Date.Weekday = now.DayOfWeek;
+}
+
+namespace {
+
+void Run(Platform& platform, const ArgumentList& arguments) {
+  RunState state;
+  ReadArguments(arguments, state);
+  // The boxes belong to the program manager unless the caller named a window.
+  if (state.OwnerWindow == 0) state.OwnerWindow = platform.FindProgramManagerWindow();
+  ReadClock(state, platform);
+  if (!ApplyCommandLineDate(state, platform)) return;
+  if (state.Date.Year == kContentYear) {
+    ShowDayTexts(state, platform);
+    ShowReminders(state, platform);
+    return;
+  }
+  if (LaunchOtherEdition(state, arguments, platform)) return;
+  OfferUpdate(state, platform);
+  ShowReminders(state, platform);
+}
+
+}  // namespace
+
+void RunProgram(Platform& platform) {
+  RegisterFailurePlatform(&platform);
+  platform.InstallExceptionFilter();
+  ArgumentList arguments;
+  {
+    Text ownPath;
+    bool whole = platform.ReadOwnPath(&ownPath);
+    SplitCommandLine(platform.RawCommandLine(), ownPath.view(), arguments, whole);
+  }
+  Run(platform, arguments);
+  platform.EndProcess(0);
+}

@@ -1,0 +1,31 @@
+// The built-in table of the year's watchwords and the lookup of one day's
+// pair of texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text.h"
+
+// The block built from watchwords.dat, byte for byte: 744 NUL-terminated
+// strings, for 12 months x 31 day slots the Old and the New Testament text.
+extern const unsigned char kWatchwordTable[];
+extern const size_t kWatchwordTableSize;
+
+inline std::string_view WatchwordTable() {
+  return std::string_view(reinterpret_cast<const char*>(kWatchwordTable), kWatchwordTableSize);
+}
+
+struct DayTexts {
+  Text OldTestamentText;
+  Text NewTestamentText;
+};
+
+// The two texts of a day slot, by month and day, not checked against the
+// calendar: Day 32 of January is 1 February. A date whose slot lies outside
+// the table gives two empty texts, like a date that does not exist.
+DayTexts LoadDayTexts(uint16_t month, uint16_t day);
+
+// The same lookup over any block of the table's layout.
+DayTexts LoadDayTextsFrom(std::string_view table, uint16_t month, uint16_t day);
