@@ -15,18 +15,6 @@ kx_add_watchword_block(true "")
 endif()
 
 
-set(KX_LOGIC_SOURCES
-  src/block_allocator.cc
-  src/command_line.cc
-  src/date_reader.cc
-  src/edition_handoff.cc
-  src/fatal_failure.cc
-  src/program_run.cc
-  src/reminder_diary.cc
-  src/text.cc
-  src/update_prompt.cc
-  src/watchwords/day_texts_display.cc
-  src/watchwords/watchword_table.cc)
 
 add_library(kx5_logic STATIC ${KX_LOGIC_SOURCES} "${KX_WATCHWORDS_BLOCK}")
 target_include_directories(kx5_logic PUBLIC "${PROJECT_SOURCE_DIR}/src")

@@ -1,0 +1,13 @@
+# The program's logic, shared by every host: it never includes windows.h.
+set(KX_LOGIC_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/block_allocator.cc
+  ${PROJECT_SOURCE_DIR}/src/command_line.cc
+  ${PROJECT_SOURCE_DIR}/src/date_reader.cc
+  ${PROJECT_SOURCE_DIR}/src/edition_handoff.cc
+  ${PROJECT_SOURCE_DIR}/src/fatal_failure.cc
+  ${PROJECT_SOURCE_DIR}/src/program_run.cc
+  ${PROJECT_SOURCE_DIR}/src/reminder_diary.cc
+  ${PROJECT_SOURCE_DIR}/src/text.cc
+  ${PROJECT_SOURCE_DIR}/src/update_prompt.cc
+  ${PROJECT_SOURCE_DIR}/src/watchwords/day_texts_display.cc
+  ${PROJECT_SOURCE_DIR}/src/watchwords/watchword_table.cc)
