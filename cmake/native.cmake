@@ -7,14 +7,8 @@ if(KX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-if(EXISTS "${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt")  # TEMPORARY until the tool lands
 add_subdirectory(tools)
 kx_add_watchword_block($<TARGET_FILE:watchwords_tool> watchwords_tool)
-else()
-kx_add_watchword_block(true "")
-endif()
-
-
 
 add_library(kx5_logic STATIC ${KX_LOGIC_SOURCES} "${KX_WATCHWORDS_BLOCK}")
 target_include_directories(kx5_logic PUBLIC "${PROJECT_SOURCE_DIR}/src")

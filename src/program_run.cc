@@ -42,7 +42,8 @@ void RunProgram(Platform& platform) {
   {
     Text ownPath;
     bool whole = platform.ReadOwnPath(&ownPath);
-    SplitCommandLine(platform.RawCommandLine(), ownPath.view(), arguments, whole);
+    const char* raw = platform.RawCommandLine();
+    SplitCommandLine(raw != nullptr ? raw : "", ownPath.view(), arguments, whole);
   }
   Run(platform, arguments);
   platform.EndProcess(0);
