@@ -1,0 +1,121 @@
+#include "text_encoding.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The characters of the bytes 0x80..0xFF; kReplacement marks the byte values
+// Windows-1250 leaves undefined.
+constexpr char16_t kHighHalf[128] = {
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 0x88
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0xFFFD, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,  // 0x98
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,  // 0xA0
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,  // 0xA8
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,  // 0xB8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // 0xC0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // 0xC8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // 0xD0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // 0xD8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // 0xE0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // 0xE8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // 0xF0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    // Every character of the table lies in the Basic Multilingual Plane.
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Decodes the UTF-8 character at utf8[pos]; false when it is malformed.
+bool DecodeUtf8(std::string_view utf8, size_t pos, char32_t* c, size_t* length) {
+  const auto lead = static_cast<uint8_t>(utf8[pos]);
+  size_t count = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    *c = lead;
+    *length = 1;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2;
+    value = lead & 0x1Fu;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3;
+    value = lead & 0x0Fu;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4;
+    value = lead & 0x07u;
+    minimum = 0x10000;
+  } else {
+    return false;  // a continuation byte without a lead, or C0, C1, F5..FF
+  }
+  if (utf8.size() - pos < count) return false;
+  for (size_t i = 1; i < count; ++i) {
+    const auto next = static_cast<uint8_t>(utf8[pos + i]);
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  *c = value;
+  *length = count;
+  return true;
+}
+
+// The Windows-1250 byte of a character, or -1 when it has none.
+int Cp1250ByteOf(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (c == kReplacement) return -1;  // it stands only for the undefined bytes
+  for (int i = 0; i < 128; ++i) {
+    if (kHighHalf[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string Cp1250ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (char byte : bytes) {
+    const auto b = static_cast<uint8_t>(byte);
+    AppendUtf8(out, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
+  }
+  return out;
+}
+
+bool Utf8ToCp1250(std::string_view utf8, std::string* out, size_t* badOffset) {
+  std::string converted;
+  converted.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t c = 0;
+    size_t length = 0;
+    const int byte = DecodeUtf8(utf8, pos, &c, &length) ? Cp1250ByteOf(c) : -1;
+    if (byte < 0) {
+      if (badOffset != nullptr) *badOffset = pos;
+      return false;
+    }
+    converted.push_back(static_cast<char>(static_cast<uint8_t>(byte)));
+    pos += length;
+  }
+  if (out != nullptr) *out = std::move(converted);
+  return true;
+}

@@ -1,0 +1,978 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar.h"
+#include "commands.h"
+#include "listing.h"
+#include "text_encoding.h"
+#include "watchword_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using watchwords::BuildFromListing;
+using watchwords::CheckDatFile;
+using watchwords::DumpListing;
+using watchwords::RunWatchwordsTool;
+
+const std::string kNbsp = "\u00A0";
+
+std::string Cp1250(std::string_view utf8) {
+  std::string bytes;
+  EXPECT_TRUE(Utf8ToCp1250(utf8, &bytes, nullptr)) << utf8;
+  return bytes;
+}
+
+// The calendar written out here, apart from the tool's own.
+int DaysIn(int month, int year) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+size_t Index(int day, int month, bool new_testament) {
+  return 2 * (static_cast<size_t>(month - 1) * 31 + static_cast<size_t>(day - 1)) +
+         (new_testament ? 1 : 0);
+}
+
+struct Template {
+  const char* body;
+  const char* book;
+  const char* verses;
+};
+
+// The model year's texts: day n of the year takes template n % 4 with
+// chapter n, so that no two texts and no two passages are the same.
+const Template kOldTemplates[] = {
+    {"Hospodin je můj pastýř, nic mi nebude chybět.", "Žalm", "1"},
+    {"Na počátku stvořil Bůh nebe a zemi.", "1.Mojžíšova", "1-2"},
+    {"Hospodin řekl: „Neboj se, já jsem s tebou.“", "Izaiáš", "10b"},
+    {"Kdo v Hospodina doufá, nezakolísá.", "Přísloví", "3.5-6"},
+};
+const Template kNewTemplates[] = {
+    {"[Ježíš řekl:] Já jsem dobrý pastýř.", "Jan", "11"},
+    {"Milost vám a pokoj od Boha Otce.", "1.Korintským", "3b"},
+    {"[Pavel píše:] Radujte se v Pánu vždycky!", "Filipenským", "4-7\u00A0L"},
+    {"Blahoslavení čistého srdce, neboť oni uvidí Boha.", "Matouš", "8.10"},
+};
+
+std::string ModelText(const Template& t, int chapter) {
+  return std::string(t.body) + " (" + t.book + kNbsp + std::to_string(chapter) + "," + t.verses +
+         ")";
+}
+
+// 744 UTF-8 strings of a good file for `year`.
+std::vector<std::string> ModelYearUtf8(int year) {
+  std::vector<std::string> texts(watchwords::kStrings);
+  int day_of_year = 0;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= DaysIn(month, year); ++day) {
+      ++day_of_year;
+      const size_t n = static_cast<size_t>(day_of_year);
+      texts[Index(day, month, false)] = ModelText(kOldTemplates[n % 4], day_of_year);
+      texts[Index(day, month, true)] = ModelText(kNewTemplates[n % 4], day_of_year);
+    }
+  }
+  return texts;
+}
+
+std::vector<std::string> ModelYear(int year) {
+  std::vector<std::string> texts = ModelYearUtf8(year);
+  for (std::string& text : texts) text = Cp1250(text);
+  return texts;
+}
+
+std::string Pack(const std::vector<std::string>& strings) {
+  std::string data;
+  for (const std::string& s : strings) data += s + '\0';
+  return data;
+}
+
+// Each fault line must start with its expected label and hold its fragment,
+// and there must be no other fault.
+struct ExpectedFault {
+  std::string label;
+  std::string fragment;
+};
+
+void ExpectFaults(const std::vector<std::string>& lines,
+                  const std::vector<ExpectedFault>& expected) {
+  std::string all;
+  for (const std::string& line : lines) all += "\n  " + line;
+  ASSERT_EQ(lines.size(), expected.size()) << "faults:" << all;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(expected[i].label, 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find(expected[i].fragment), std::string::npos)
+        << lines[i] << "\n  lacks: " << expected[i].fragment;
+  }
+}
+
+// Names the cases of a table after their `name`, in test names and (with
+// a PrintTo beside each case type) in failure messages.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+// ---------------------------------------------------------------- check
+
+TEST(WatchwordsCheckTest, AcceptsTheModelYears) {
+  for (int year : {2005, 2008, 2000, 1900}) {
+    SCOPED_TRACE(year);
+    ExpectFaults(CheckDatFile(Pack(ModelYear(year)), year), {});
+  }
+}
+
+struct Edit {
+  int day;
+  int month;
+  bool new_testament;
+  std::string utf8;
+};
+
+Edit Sz(int day, int month, std::string utf8) { return {day, month, false, std::move(utf8)}; }
+Edit Nz(int day, int month, std::string utf8) { return {day, month, true, std::move(utf8)}; }
+
+struct TextCase {
+  const char* name;
+  std::vector<Edit> edits;
+  std::vector<ExpectedFault> expected;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kBody = "Hospodin je dobrý ke všem, slitovává se nad všemi.";
+
+class WatchwordsTextFaultTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(WatchwordsTextFaultTest, ReportsTheFaultAtItsDay) {
+  std::vector<std::string> texts = ModelYear(2005);
+  for (const Edit& edit : GetParam().edits) {
+    texts[Index(edit.day, edit.month, edit.new_testament)] = Cp1250(edit.utf8);
+  }
+  ExpectFaults(CheckDatFile(Pack(texts), 2005), GetParam().expected);
+}
+
+// With " (Job\u00A01,1)", ten characters in the file, a text of 300.
+const std::string kLongBody(290, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, WatchwordsTextFaultTest,
+    testing::Values(
+        TextCase{"ordinary_blank_before_chapter",
+                 {Sz(5, 3, kBody + " (Žalm 145,9)")},
+                 {{"5.3. SZ: ",
+                   "an ordinary blank stands between the book name and the chapter; it must be "
+                   "a no-break space (U+00A0)"}}},
+        TextCase{"no_space_before_chapter",
+                 {Sz(5, 3, kBody + " (Žalm145,9)")},
+                 {{"5.3. SZ: ", "a no-break space (U+00A0) must stand between"}}},
+        TextCase{"no_reference",
+                 {Sz(5, 3, kBody)},
+                 {{"5.3. SZ: ", "does not end with a reference in parentheses"}}},
+        TextCase{"full_stop_after_reference",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9).")},
+                 {{"5.3. SZ: ", "does not end with a reference in parentheses"}}},
+        TextCase{"blank_after_reference",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9) ")},
+                 {{"5.3. SZ: ", "ends with a blank"}}},
+        TextCase{"no_blank_before_reference",
+                 {Sz(5, 3, kBody + "(Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "a blank must stand before the \"(\""}}},
+        TextCase{"unknown_book",
+                 {Sz(5, 3, kBody + " (Žalmy" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "unknown book \"Žalmy\""}}},
+        TextCase{"book_number_out_of_range",
+                 {Sz(5, 3, kBody + " (6.Mojžíšova" + kNbsp + "1,1)")},
+                 {{"5.3. SZ: ", "unknown book \"6.Mojžíšova\""}}},
+        TextCase{"blank_after_book_number",
+                 {Nz(5, 3, kBody + " (1. Korintským" + kNbsp + "13,4)")},
+                 {{"5.3. NZ: ", "joined to the name without a blank"}}},
+        TextCase{"chapter_with_leading_zero",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "045,9)")},
+                 {{"5.3. SZ: ", "the chapter number 045 has a leading zero"}}},
+        TextCase{"chapter_zero",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "0,9)")},
+                 {{"5.3. SZ: ", "the chapter number 0 must be at least 1"}}},
+        TextCase{"no_chapter",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + ",9)")},
+                 {{"5.3. SZ: ", "no chapter number"}}},
+        TextCase{"colon_for_comma",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145:9)")},
+                 {{"5.3. SZ: ", "a comma must follow the chapter number"}}},
+        TextCase{"verse_zero",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,0)")},
+                 {{"5.3. SZ: ", "the verse number 0 must be at least 1"}}},
+        TextCase{"verse_with_leading_zero",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,1.09)")},
+                 {{"5.3. SZ: ", "the verse number 09 has a leading zero"}}},
+        TextCase{"range_of_one_verse",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9-9)")},
+                 {{"5.3. SZ: ", "the verse range 9-9 must end on a later verse"}}},
+        TextCase{"range_going_back",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9b-8)")},
+                 {{"5.3. SZ: ", "the verse range 9b-8 must end on a later verse"}}},
+        TextCase{"verses_ending_in_full_stop",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9.)")},
+                 {{"5.3. SZ: ", "the verses \"9.\" are not like 16, 16b or 16-18"}}},
+        TextCase{"blank_inside_verses",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145, 9)")},
+                 {{"5.3. SZ: ", "the verses \" 9\" are not like"}}},
+        TextCase{"verse_with_other_letter",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9a)")},
+                 {{"5.3. SZ: ", "unexpected \"a\" after the verses \"9\""}}},
+        TextCase{"mark_after_ordinary_blank",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9 L)")},
+                 {{"5.3. SZ: ", "unexpected \" L\" after the verses"}}},
+        TextCase{"mark_too_long",
+                 {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9" + kNbsp + "Luth)")},
+                 {{"5.3. SZ: ", "the mark after the verses must be 1 to 3 letters"}}},
+        TextCase{"new_testament_book_in_sz",
+                 {Sz(5, 3, kBody + " (Jan" + kNbsp + "3,16)")},
+                 {{"5.3. SZ: ", "an SZ text needs an Old Testament book, and Jan is a New"}}},
+        TextCase{"old_testament_book_in_nz",
+                 {Nz(5, 3, kBody + " (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. NZ: ", "an NZ text needs a New Testament book, and Žalm is an Old"}}},
+        TextCase{"digit_outside_reference",
+                 {Nz(5, 3, "Ježíš nasytil 5000 mužů pěti chleby. (Marek" + kNbsp + "6,44)")},
+                 {{"5.3. NZ: ", "number 5000 at character 15 outside the reference"}}},
+        TextCase{
+            "no_break_space_outside_reference",
+            {Nz(5, 3, "Ježíš" + kNbsp + "nasytil zástup pěti chleby. (Marek" + kNbsp + "6,44)")},
+            {{"5.3. NZ: ", "no-break space at character 6 outside the reference"}}},
+        TextCase{"control_character",
+                 {Sz(5, 3, "Hospodin je dobrý\tke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "control character 0x09 at character 18"}}},
+        TextCase{"line_break",
+                 {Sz(5, 3, "Hospodin je dobrý\nke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "control character 0x0A at character 18"}}},
+        TextCase{"straight_quote",
+                 {Sz(5, 3, "Hospodin řekl: \"Jsem s tebou.\" (Izaiáš" + kNbsp + "41,10)")},
+                 {{"5.3. SZ: ", "straight double quote at character 16"},
+                  {"5.3. SZ: ", "straight double quote at character 30"}}},
+        TextCase{"character_outside_the_set",
+                 {Sz(5, 3, "Hospodin je dobrý – ke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "character \"–\" at character 19 is not allowed"}}},
+        TextCase{"foreign_letter",
+                 {Sz(5, 3, "Hospodin je dobrý ke všem, ä. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "character \"ä\" at character 28 is not allowed"}}},
+        TextCase{"quotation_never_closed",
+                 {Sz(5, 3, "Hospodin řekl: „Jsem s tebou. (Izaiáš" + kNbsp + "41,10)")},
+                 {{"5.3. SZ: ", "the quotation opened at character 16 is never closed"}}},
+        TextCase{"closing_quote_without_opening",
+                 {Sz(5, 3, "Hospodin řekl: Jsem s tebou.“ (Izaiáš" + kNbsp + "41,10)")},
+                 {{"5.3. SZ: ", "“ at character 29 closes no quotation"}}},
+        TextCase{"quotation_opened_twice",
+                 {Sz(5, 3, "Hospodin řekl: „Jsem „s tebou.“ (Izaiáš" + kNbsp + "41,10)")},
+                 {{"5.3. SZ: ",
+                   "„ at character 22 opens a quotation while the one opened at "
+                   "character 16 is still open"}}},
+        TextCase{"lead_in_in_sz",
+                 {Sz(5, 3, "[Hospodin řekl:] Jsem s tebou. (Izaiáš" + kNbsp + "41,10)")},
+                 {{"5.3. SZ: ", "only the NZ text may open with a lead-in"}}},
+        TextCase{"lead_in_without_colon",
+                 {Nz(5, 3, "[Ježíš řekl] Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
+                 {{"5.3. NZ: ", "end with a colon"}}},
+        TextCase{"lead_in_without_blank_after_it",
+                 {Nz(5, 3, "[Ježíš řekl:]Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
+                 {{"5.3. NZ: ", "followed by one blank and the passage"}}},
+        TextCase{"lead_in_never_closed",
+                 {Nz(5, 3, "[Ježíš řekl: Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
+                 {{"5.3. NZ: ", "never closed by \"]\""}}},
+        TextCase{"bracket_inside_passage",
+                 {Nz(5, 3, "Já jsem dobrý [pastýř]. (Jan" + kNbsp + "10,11)")},
+                 {{"5.3. NZ: ", "square bracket at character 15"},
+                  {"5.3. NZ: ", "square bracket at character 22"}}},
+        TextCase{"lead_in_and_nothing_else",
+                 {Nz(5, 3, "[Ježíš řekl svým učedníkům:] (Jan" + kNbsp + "10,11)")},
+                 {{"5.3. NZ: ", "there is no passage before the reference"}}},
+        TextCase{"too_short",
+                 {Sz(5, 3, "Bůh je to láska (Job" + kNbsp + "1,1)")},
+                 {{"5.3. SZ: ", "too short: 25 characters, at least 26"}}},
+        TextCase{"too_long",
+                 {Sz(5, 3, kLongBody + " (Job" + kNbsp + "1,1)")},
+                 {{"5.3. SZ: ", "too long: 300 characters, at most 299"}}},
+        TextCase{"two_blanks",
+                 {Sz(5, 3, "Hospodin je  dobrý ke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "two blanks in a row at character 12"}}},
+        TextCase{"starts_with_blank",
+                 {Sz(5, 3, " Hospodin je dobrý ke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{"5.3. SZ: ", "starts with a blank"}}},
+        TextCase{"empty_on_a_real_day",
+                 {Nz(5, 3, "")},
+                 {{"5.3. NZ: ", "empty text; every day of 2005 needs both its texts"}}},
+        TextCase{"text_on_31_april",
+                 {Sz(31, 4, kBody + " (Žalm" + kNbsp + "145,9)")},
+                 {{"31.4. SZ: ", "text in a slot whose date does not exist in 2005"}}},
+        TextCase{"text_on_29_february",
+                 {Nz(29, 2, kBody + " (Jan" + kNbsp + "3,16)")},
+                 {{"29.2. NZ: ", "text in a slot whose date does not exist in 2005"}}},
+        TextCase{"same_text_twice",
+                 {Sz(2, 1, kBody + " (Žalm" + kNbsp + "145,9)"),
+                  Sz(20, 5, kBody + " (Žalm" + kNbsp + "145,9)")},
+                 {{"20.5. SZ: ", "the same text as 2.1. SZ"}}},
+        TextCase{"same_passage_twice",
+                 {Sz(2, 1, kBody + " (Žalm" + kNbsp + "145,9)"),
+                  Sz(20, 5, "Dobrý je Hospodin ke všem. (Žalm" + kNbsp + "145,9" + kNbsp + "L)")},
+                 {{"20.5. SZ: ", "the same passage (Žalm 145,9) as 2.1. SZ"}}},
+        TextCase{"same_passage_in_nz",
+                 {Nz(2, 1, kBody + " (Jan" + kNbsp + "3,16)"),
+                  Nz(7, 7, "Tak Bůh miloval svět. (Jan" + kNbsp + "3,16)")},
+                 {{"7.7. NZ: ", "the same passage (Jan 3,16) as 2.1. NZ"}}},
+        TextCase{"several_faults_in_one_text",
+                 {Sz(5, 3, "Hospodin  řekl: \"Jsem s tebou. (Izaiáš 41,10)")},
+                 {{"5.3. SZ: ", "straight double quote"},
+                  {"5.3. SZ: ", "two blanks in a row"},
+                  {"5.3. SZ: ", "an ordinary blank stands between"}}},
+        TextCase{"faults_on_several_days_in_date_order",
+                 {Nz(1, 12, ""), Sz(3, 1, "")},
+                 {{"3.1. SZ: ", "empty text"}, {"1.12. NZ: ", "empty text"}}}),
+    CaseName());
+
+TEST(WatchwordsCheckTest, AcceptsTextsAtTheEdgesOfTheConventions) {
+  const std::string exactly_26 = "Bůh je láska mu. (Job" + kNbsp + "1,1)";
+  const std::string exactly_299 = kLongBody.substr(1) + " (Job" + kNbsp + "1,2)";
+  ASSERT_EQ(Cp1250(exactly_26).size(), 26u);
+  ASSERT_EQ(Cp1250(exactly_299).size(), 299u);
+  const std::vector<Edit> edits = {
+      Sz(1, 1, exactly_26),
+      Sz(2, 1, exactly_299),
+      Sz(3, 1,
+         "Příliš žluťoučký kůň úpěl ďábelské ódy; ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ ´! (Píseň" + kNbsp +
+             "2,1-3b.5.7b-9" + kNbsp + "EK)"),
+      Sz(4, 1,
+         "Řekl (a nebylo to poprvé): „Pojďte“ a 'slyšte'. (2.Paralipomenon" + kNbsp + "7,14" +
+             kNbsp + "x)"),
+      Nz(1, 1, "[Ježíš řekl svým učedníkům:] „Neboj se, jen věř.“ (Marek" + kNbsp + "5,36)"),
+      Nz(2, 1, "Všechno mohu v Kristu. Amen? Ano & vždy; ne! (Filipenským" + kNbsp + "4,13)"),
+  };
+  std::vector<std::string> texts = ModelYear(2005);
+  for (const Edit& edit : edits) {
+    texts[Index(edit.day, edit.month, edit.new_testament)] = Cp1250(edit.utf8);
+  }
+  ExpectFaults(CheckDatFile(Pack(texts), 2005), {});
+}
+
+TEST(WatchwordsCheckTest, KnowsEveryBookInItsOwnTestament) {
+  const char* old_books[] = {"1.Mojžíšova",
+                             "2.Mojžíšova",
+                             "3.Mojžíšova",
+                             "4.Mojžíšova",
+                             "5.Mojžíšova",
+                             "Jozue",
+                             "Soudců",
+                             "Rút",
+                             "1.Samuelova",
+                             "2.Samuelova",
+                             "1.Královská",
+                             "2.Královská",
+                             "1.Paralipomenon",
+                             "2.Paralipomenon",
+                             "Ezdráš",
+                             "Nehemiáš",
+                             "Ester",
+                             "Job",
+                             "Žalm",
+                             "Přísloví",
+                             "Kazatel",
+                             "Píseň",
+                             "Izaiáš",
+                             "Jeremiáš",
+                             "Pláč",
+                             "Ezechiel",
+                             "Daniel",
+                             "Ozeáš",
+                             "Joel",
+                             "Ámos",
+                             "Abdiáš",
+                             "Jonáš",
+                             "Micheáš",
+                             "Nahum",
+                             "Abakuk",
+                             "Sofoniáš",
+                             "Aggeus",
+                             "Zachariáš",
+                             "Malachiáš"};
+  const char* new_books[] = {
+      "Matouš",         "Marek",          "Lukáš",       "Jan",         "Skutky",      "Římanům",
+      "1.Korintským",   "2.Korintským",   "Galatským",   "Efezským",    "Filipenským", "Koloským",
+      "1.Tesalonickým", "2.Tesalonickým", "1.Timoteovi", "2.Timoteovi", "Titovi",      "Filemonovi",
+      "Židům",          "Jakubův",        "1.Petrův",    "2.Petrův",    "1.Janův",     "2.Janův",
+      "3.Janův",        "Judův",          "Zjevení"};
+  std::vector<std::string> right = ModelYear(2005);
+  std::vector<std::string> swapped = right;
+  for (int i = 0; i < 39; ++i) {
+    const std::string text = kBody + " (" + old_books[i] + kNbsp + "999,1)";
+    right[Index(i % 28 + 1, 6 + i / 28, false)] = Cp1250(text);
+    swapped[Index(i % 28 + 1, 6 + i / 28, true)] = Cp1250(text);
+  }
+  for (int i = 0; i < 27; ++i) {
+    const std::string text = kBody + " (" + new_books[i] + kNbsp + "999,2)";
+    right[Index(i + 1, 8, true)] = Cp1250(text);
+    swapped[Index(i + 1, 8, false)] = Cp1250(text);
+  }
+  ExpectFaults(CheckDatFile(Pack(right), 2005), {});
+  const std::vector<std::string> faults = CheckDatFile(Pack(swapped), 2005);
+  ASSERT_EQ(faults.size(), 39u + 27u);
+  for (const std::string& fault : faults) {
+    EXPECT_NE(fault.find(" text needs "), std::string::npos) << fault;
+  }
+}
+
+TEST(WatchwordsCheckTest, TheYearDecidesWhichSlotsAreDays) {
+  ExpectFaults(CheckDatFile(Pack(ModelYear(2005)), 2008),
+               {{"29.2. SZ: ", "empty text; every day of 2008 needs both its texts"},
+                {"29.2. NZ: ", "empty text; every day of 2008 needs both its texts"}});
+  ExpectFaults(
+      CheckDatFile(Pack(ModelYear(2008)), 2005),
+      {{"29.2. SZ: ", "does not exist in 2005"}, {"29.2. NZ: ", "does not exist in 2005"}});
+  // 1900 is no leap year, 2000 is one.
+  ExpectFaults(
+      CheckDatFile(Pack(ModelYear(2000)), 1900),
+      {{"29.2. SZ: ", "does not exist in 1900"}, {"29.2. NZ: ", "does not exist in 1900"}});
+  ExpectFaults(CheckDatFile(Pack(ModelYear(2008)), 2000), {});
+}
+
+struct LayoutCase {
+  const char* name;
+  std::function<void(std::string&)> damage;
+  std::vector<ExpectedFault> expected;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class WatchwordsLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(WatchwordsLayoutTest, ReportsTheLayoutFaultWithItsOffset) {
+  std::string data = Pack(ModelYear(2005));
+  const size_t size = data.size();
+  GetParam().damage(data);
+  std::vector<ExpectedFault> expected = GetParam().expected;
+  for (ExpectedFault& fault : expected) {
+    // "offset END" stands for the good file's size; "offset LAST" for where its last string starts.
+    const std::string last = std::to_string(data.rfind('\0', size - 2) + 1);
+    if (fault.label == "offset END") fault.label = "offset " + std::to_string(size) + ":";
+    if (fault.label == "offset LAST") fault.label = "offset " + last + ":";
+  }
+  ExpectFaults(CheckDatFile(data, 2005), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, WatchwordsLayoutTest,
+    testing::Values(LayoutCase{"one_byte_too_many",
+                               [](std::string& d) { d += 'x'; },
+                               {{"offset END", "1 byte follows the 744th string"}}},
+                    LayoutCase{"one_string_too_many",
+                               [](std::string& d) { d += std::string("navíc\0", 6); },
+                               {{"offset END", "6 bytes follow the 744th string"}}},
+                    LayoutCase{"last_nul_missing",
+                               [](std::string& d) { d.pop_back(); },
+                               {{"offset LAST", "the file ends inside string 744 (31.12. NZ)"},
+                                {"offset ",
+                                 "the file ends after 743 complete strings; it must hold 744"}}},
+                    LayoutCase{"last_string_missing",
+                               [](std::string& d) { d.erase(d.rfind('\0', d.size() - 2) + 1); },
+                               {{"offset ", "the file ends after 743 complete strings"}}},
+                    LayoutCase{"empty_file",
+                               [](std::string& d) { d.clear(); },
+                               {{"offset 0:", "the file ends after 0 complete strings"}}}),
+    CaseName());
+
+TEST(WatchwordsCheckTest, AMissingStringInTheMiddleShowsAsLayoutAndShiftedTexts) {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts.erase(texts.begin() + static_cast<long>(Index(1, 12, false)));
+  const std::vector<std::string> faults = CheckDatFile(Pack(texts), 2005);
+  ASSERT_FALSE(faults.empty());
+  EXPECT_NE(faults[0].find("the file ends after 743 complete strings"), std::string::npos);
+  // From 1.12. on every text sits in the other testament's place.
+  ASSERT_GT(faults.size(), 1u);
+  EXPECT_EQ(faults[1].rfind("1.12. SZ: ", 0), 0u) << faults[1];
+}
+
+// ---------------------------------------------------------------- dump and build
+
+TEST(WatchwordsDumpTest, WritesOneBlockPerDayInTheListingFormat) {
+  const std::vector<std::string> utf8 = ModelYearUtf8(2005);
+  const watchwords::DumpResult dump = DumpListing(Pack(ModelYear(2005)), 2005);
+  EXPECT_TRUE(dump.warnings.empty());
+  const std::string expected_start =
+      "1.1.\nSZ " + utf8[Index(1, 1, false)] + "\nNZ " + utf8[Index(1, 1, true)] + "\n\n2.1.\nSZ " +
+      utf8[Index(2, 1, false)] + "\nNZ " + utf8[Index(2, 1, true)] + "\n\n3.1.\n";
+  EXPECT_EQ(dump.listing.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(expected_start.substr(0, expected_start.find("\n\n3.1.")),
+            "1.1.\n"
+            "SZ Na počátku stvořil Bůh nebe a zemi. (1.Mojžíšova\u00A01,1-2)\n"
+            "NZ Milost vám a pokoj od Boha Otce. (1.Korintským\u00A01,3b)\n"
+            "\n"
+            "2.1.\n"
+            "SZ Hospodin řekl: „Neboj se, já jsem s tebou.“ (Izaiáš\u00A02,10b)\n"
+            "NZ [Pavel píše:] Radujte se v Pánu vždycky! (Filipenským\u00A02,4-7\u00A0L)");
+  const std::string expected_end =
+      "\n\n31.12.\nSZ " + utf8[Index(31, 12, false)] + "\nNZ " + utf8[Index(31, 12, true)] + "\n";
+  ASSERT_GE(dump.listing.size(), expected_end.size());
+  EXPECT_EQ(dump.listing.substr(dump.listing.size() - expected_end.size()), expected_end);
+  EXPECT_NE(dump.listing.find("28.2.\n"), std::string::npos);
+  EXPECT_EQ(dump.listing.find("29.2.\n"), std::string::npos);
+  EXPECT_EQ(dump.listing.find("31.4.\n"), std::string::npos);
+  // 365 blocks of four lines, the last without its blank line.
+  EXPECT_EQ(std::count(dump.listing.begin(), dump.listing.end(), '\n'), 365 * 4 - 1);
+}
+
+TEST(WatchwordsDumpTest, ListsEverythingAMalformedFileHoldsAndWarns) {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts[Index(29, 2, false)] = Cp1250("Zbloudilý text v den, který není. (Job" + kNbsp + "2,2)");
+  texts[Index(30, 2, true)] = Cp1250("Druhý zbloudilý text. (Jan" + kNbsp + "1,1)");
+  texts[Index(3, 1, true)] = "";
+  texts[Index(4, 1, false)] =
+      "Bajt \x81 bez znaku. (Job\xA0"
+      "3,3)";
+  std::string data = Pack(texts) + std::string("za koncem\0", 10) + "bez NUL";
+
+  const watchwords::DumpResult dump = DumpListing(data, 2005);
+  EXPECT_NE(dump.listing.find("\n\n29.2.\nSZ Zbloudilý text v den, který není. (Job\u00A0"
+                              "2,2)\nNZ\n\n30.2.\nSZ\nNZ Druhý zbloudilý text. (Jan\u00A0"
+                              "1,1)\n\n1.3.\n"),
+            std::string::npos);
+  EXPECT_EQ(dump.listing.find("31.2."), std::string::npos);
+  EXPECT_NE(dump.listing.find("\n3.1.\nSZ " + ModelYearUtf8(2005)[Index(3, 1, false)] + "\nNZ\n\n"),
+            std::string::npos);
+  EXPECT_NE(dump.listing.find("\nSZ Bajt \uFFFD bez znaku."), std::string::npos);
+  EXPECT_NE(dump.listing.find("\n# offset " + std::to_string(Pack(texts).size()) + ": za koncem\n"),
+            std::string::npos);
+  EXPECT_NE(dump.listing.find(": bez NUL (without a NUL at the end)\n"), std::string::npos);
+
+  std::string warnings;
+  for (const std::string& w : dump.warnings) warnings += w + "\n";
+  EXPECT_NE(warnings.find("bytes follow the 744th string"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("29.2.: the slot holds text though the date does not exist in 2005"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("30.2.: the slot holds text"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("4.1. SZ: character 6 is the byte 0x81"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("strings past the 744th are listed as comments"), std::string::npos);
+}
+
+TEST(WatchwordsDumpTest, AFileCutShortIsListedAsFarAsItGoes) {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts.resize(Index(2, 1, true));  // 1.1. both texts, 2.1. only SZ
+  std::string data = Pack(texts);
+  data.pop_back();  // and even that one without its NUL
+  const watchwords::DumpResult dump = DumpListing(data, 2005);
+  const std::vector<std::string> utf8 = ModelYearUtf8(2005);
+  EXPECT_EQ(dump.listing, "1.1.\nSZ " + utf8[0] + "\nNZ " + utf8[1] + "\n\n2.1.\nSZ " +
+                              utf8[Index(2, 1, false)] + "\nNZ\n");
+  ASSERT_EQ(dump.warnings.size(), 2u);
+  EXPECT_NE(dump.warnings[0].find("ends inside string 3 (2.1. SZ)"), std::string::npos);
+  EXPECT_NE(dump.warnings[1].find("ends after 2 complete strings"), std::string::npos);
+}
+
+TEST(WatchwordsBuildTest, ReadsBackWhatDumpWroteByteForByte) {
+  for (int year : {2005, 2008}) {
+    SCOPED_TRACE(year);
+    const std::string data = Pack(ModelYear(year));
+    const watchwords::BuildResult built =
+        BuildFromListing(DumpListing(data, year).listing, year, "l.txt");
+    ExpectFaults(built.faults, {});
+    EXPECT_EQ(built.data, data);
+  }
+}
+
+// The editor's way of mending a dumped malformed file: delete the stray
+// block, fill in the empty text, build again.
+TEST(WatchwordsBuildTest, AMendedListingOfAMalformedFileBuilds) {
+  std::vector<std::string> texts = ModelYear(2005);
+  const std::string good_nz = texts[Index(3, 1, true)];
+  texts[Index(29, 2, false)] = Cp1250("Zbloudilý text v den, který není. (Job" + kNbsp + "2,2)");
+  texts[Index(3, 1, true)] = "";
+  std::string listing = DumpListing(Pack(texts), 2005).listing;
+
+  const watchwords::BuildResult refused = BuildFromListing(listing, 2005, "l.txt");
+  ExpectFaults(refused.faults, {{"l.txt:11: ", "3.1. NZ: empty text"},
+                                {"l.txt:237: ", "29.2. does not exist in 2005"}});
+  EXPECT_TRUE(refused.data.empty());
+
+  const size_t stray = listing.find("29.2.\n");
+  listing.erase(stray, listing.find("\n\n", stray) + 2 - stray);
+  const std::string empty_nz = "\n3.1.\nSZ " + ModelYearUtf8(2005)[Index(3, 1, false)] + "\nNZ\n";
+  const size_t at = listing.find(empty_nz);
+  ASSERT_NE(at, std::string::npos);
+  listing.replace(at + empty_nz.size() - 1, 0, " " + Cp1250ToUtf8(good_nz));
+
+  const watchwords::BuildResult built = BuildFromListing(listing, 2005, "l.txt");
+  ExpectFaults(built.faults, {});
+  EXPECT_EQ(built.data, Pack(ModelYear(2005)));
+}
+
+struct ListingVariant {
+  const char* name;
+  std::function<std::string(const std::string&)> change;
+};
+void PrintTo(const ListingVariant& c, std::ostream* os) { *os << c.name; }
+
+class WatchwordsListingVariantTest : public testing::TestWithParam<ListingVariant> {};
+
+TEST_P(WatchwordsListingVariantTest, BuildsTheSameFile) {
+  const std::string data = Pack(ModelYear(2005));
+  const std::string listing = GetParam().change(DumpListing(data, 2005).listing);
+  const watchwords::BuildResult built = BuildFromListing(listing, 2005, "l.txt");
+  ExpectFaults(built.faults, {});
+  EXPECT_EQ(built.data, data);
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, WatchwordsListingVariantTest,
+    testing::Values(
+        ListingVariant{"windows_line_ends",
+                       [](const std::string& l) { return ReplaceAll(l, "\n", "\r\n"); }},
+        ListingVariant{"byte_order_mark", [](const std::string& l) { return "\xEF\xBB\xBF" + l; }},
+        ListingVariant{"comments",
+                       [](const std::string& l) {
+                         return "# Watchwords 2005\n" +
+                                ReplaceAll(l, "\n2.1.\n", "\n# January, second day\n2.1.\n# x\n") +
+                                "# end\n";
+                       }},
+        ListingVariant{"extra_blank_lines",
+                       [](const std::string& l) {
+                         return "\n\n" + ReplaceAll(l, "\n\n", "\n\n\n  \n") + "\n\n";
+                       }},
+        ListingVariant{"blanks_after_date",
+                       [](const std::string& l) { return ReplaceAll(l, "1.\nSZ", "1. \t\nSZ"); }}),
+    CaseName());
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(std::vector<std::string>&)> change;  // on the listing's lines
+  std::vector<ExpectedFault> expected;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class WatchwordsBuildRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+// The dumped model listing: the block of day n (from 0) has its date on line
+// 4n+1, SZ on 4n+2, NZ on 4n+3 and the blank line on 4n+4.
+TEST_P(WatchwordsBuildRefusalTest, NamesTheLine) {
+  const std::string listing = DumpListing(Pack(ModelYear(2005)), 2005).listing;
+  std::vector<std::string> lines;
+  std::istringstream stream(listing);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  GetParam().change(lines);
+  std::string changed;
+  for (const std::string& line : lines) changed += line + "\n";
+  const watchwords::BuildResult built = BuildFromListing(changed, 2005, "days.txt");
+  ExpectFaults(built.faults, GetParam().expected);
+  EXPECT_TRUE(built.data.empty());
+}
+
+void EraseLines(std::vector<std::string>& lines, size_t first, size_t count) {
+  lines.erase(lines.begin() + static_cast<long>(first - 1),
+              lines.begin() + static_cast<long>(first - 1 + count));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, WatchwordsBuildRefusalTest,
+    testing::Values(
+        RefusalCase{
+            "blocks_swapped",
+            [](auto& l) { std::swap_ranges(l.begin() + 8, l.begin() + 11, l.begin() + 12); },
+            {{"days.txt:9: ", "no block for 3.1. before 4.1."},
+             {"days.txt:13: ", "3.1. comes after 4.1.; the blocks must be in date order"}}},
+        RefusalCase{"block_twice",
+                    [](auto& l) { l.insert(l.begin() + 8, l.begin() + 4, l.begin() + 8); },
+                    {{"days.txt:9: ", "2.1. is listed twice; its first block starts at line 5"}}},
+        RefusalCase{"block_missing",
+                    [](auto& l) { EraseLines(l, 9, 4); },
+                    {{"days.txt:9: ", "no block for 3.1. before 4.1."}}},
+        RefusalCase{"last_block_missing",
+                    [](auto& l) { l.resize(l.size() - 4); },
+                    {{"days.txt:1455: ", "the listing ends without blocks for 31.12."}}},
+        RefusalCase{"listing_ends_inside_a_block",
+                    [](auto& l) { l.pop_back(); },
+                    {{"days.txt:1458: ", "the listing ends inside the block of 31.12."}}},
+        RefusalCase{"day_that_does_not_exist",
+                    [](auto& l) {
+                      const std::vector<std::string> block = {
+                          "29.2.",
+                          "SZ Text dne, který není, a dost dlouhý. (Job\u00A0"
+                          "9,9)",
+                          "NZ Text dne, který není, a dost dlouhý. (Jan\u00A0"
+                          "9,9)",
+                          ""};
+                      l.insert(l.begin() + 59 * 4, block.begin(), block.end());
+                    },
+                    {{"days.txt:237: ", "29.2. does not exist in 2005"}}},
+        RefusalCase{"month_thirteen",
+                    [](auto& l) { l[4] = "2.13."; },
+                    {{"days.txt:5: ", "there is no such date, not \"2.13.\""},
+                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
+        RefusalCase{"leading_zero_in_date",
+                    [](auto& l) { l[4] = "02.1."; },
+                    {{"days.txt:5: ", "write the date without leading zeros"},
+                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
+        RefusalCase{"date_without_final_dot",
+                    [](auto& l) { l[4] = "2.1"; },
+                    {{"days.txt:5: ", "expected a date line like 1.1., not \"2.1\""},
+                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
+        RefusalCase{"nz_line_missing",
+                    [](auto& l) { EraseLines(l, 7, 1); },
+                    {{"days.txt:7: ", "the block of 2.1. ends before its NZ line"}}},
+        RefusalCase{"nz_before_sz",
+                    [](auto& l) { std::swap(l[5], l[6]); },
+                    {{"days.txt:6: ", "expected the SZ line of 2.1., starting \"SZ \""}}},
+        RefusalCase{
+            "no_blank_line_between_blocks",
+            [](auto& l) { EraseLines(l, 8, 1); },
+            {{"days.txt:8: ", "expected a blank line after the block of 2.1., not \"3.1.\""},
+             {"days.txt:12: ", "no block for 3.1. before 4.1."}}},
+        RefusalCase{"ordinary_blank_for_no_break_space",
+                    [](auto& l) { l[5] = ReplaceAll(l[5], "\u00A0", " "); },
+                    {{"days.txt:6: ",
+                      "2.1. SZ: reference (Izaiáš 2,10b): an ordinary blank stands between the "
+                      "book name and the chapter; it must be a no-break space (U+00A0)"}}},
+        RefusalCase{"malformed_utf8",
+                    [](auto& l) {
+                      l[9] =
+                          "SZ Kdo v Hospodina \xC5 doufá, nezakolísá. (Přísloví\u00A0"
+                          "3,5-6)";
+                    },
+                    {{"days.txt:10: ", "column 20: malformed UTF-8"}}},
+        RefusalCase{"character_windows_1250_lacks",
+                    [](auto& l) {
+                      l[9] =
+                          "SZ Kdo v Hospodina doufá, nezakolísá, señor. "
+                          "(Přísloví\u00A0"
+                          "3,5-6)";
+                    },
+                    {{"days.txt:10: ",
+                      "column 41: the character \"ñ\" (U+00F1) has no Windows-1250 form"}}},
+        RefusalCase{
+            "empty_text", [](auto& l) { l[1] = "SZ"; }, {{"days.txt:2: ", "1.1. SZ: empty text"}}},
+        RefusalCase{"faults_in_texts_and_blocks_in_line_order",
+                    [](auto& l) {
+                      l[1] =
+                          "SZ Na 7 počátku stvořil Bůh nebe a zemi. (1.Mojžíšova\u00A0"
+                          "1,1-2)";
+                      l[4] = "2,1.";
+                      l[10] =
+                          "NZ [Jan píše] Na počátku bylo Slovo. (Jan\u00A0"
+                          "1,1)";
+                    },
+                    {{"days.txt:2: ", "1.1. SZ: number 7 at character 4 outside the reference"},
+                     {"days.txt:5: ", "expected a date line like 1.1., not \"2,1.\""},
+                     {"days.txt:9: ", "no block for 2.1. before 3.1."},
+                     {"days.txt:11: ", "3.1. NZ: the lead-in must name who speaks"}}},
+        RefusalCase{"same_passage_on_two_days",
+                    [](auto& l) {
+                      l[4 * 40 + 2] =
+                          "NZ Jiný text na stejné místo. (Jan\u00A0"
+                          "4,11)";
+                    },
+                    {{"days.txt:163: ", "10.2. NZ: the same passage (Jan 4,11) as 4.1. NZ"}}}),
+    CaseName());
+
+// ---------------------------------------------------------------- the commands
+
+class WatchwordsToolCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(testing::TempDir()) /
+              (std::string("watchwords_tool_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> FolderContents() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunWatchwordsTool(args, out_, err_);
+  }
+
+  fs::path folder_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(WatchwordsToolCommandTest, CheckPrintsASummaryForAGoodFile) {
+  Write("good.dat", Pack(ModelYear(2008)));
+  EXPECT_EQ(Run({"check", "--year", "2008", Path("good.dat")}), 0);
+  EXPECT_EQ(out_.str(), Path("good.dat") + ": 366 days of 2008, 732 texts, no faults\n");
+  EXPECT_EQ(err_.str(), "");
+  // The same file for the default year 2005 has two texts too many.
+  EXPECT_EQ(Run({"check", Path("good.dat")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "29.2. SZ: text in a slot whose date does not exist in 2005; the slot must hold an "
+            "empty string\n"
+            "29.2. NZ: text in a slot whose date does not exist in 2005; the slot must hold an "
+            "empty string\n" +
+                Path("good.dat") + ": 2 faults for 2005\n");
+}
+
+TEST_F(WatchwordsToolCommandTest, DumpAndBuildGoRoundTripThroughFiles) {
+  const std::string data = Pack(ModelYear(2005));
+  Write("in.dat", data);
+  ASSERT_EQ(Run({"dump", Path("in.dat")}), 0);
+  EXPECT_EQ(err_.str(), "");
+  Write("days.txt", out_.str());
+  ASSERT_EQ(Run({"build", "--year=2005", Path("days.txt"), Path("out.dat")}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "wrote " + Path("out.dat") + ": 365 days of 2005, 730 texts\n");
+  EXPECT_EQ(Read("out.dat"), data);
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "in.dat", "out.dat"}));
+}
+
+TEST_F(WatchwordsToolCommandTest, DumpOfAMalformedFileStillSucceedsWithWarnings) {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts[Index(31, 4, true)] = Cp1250("Text na 31. dubna, který není. (Jan" + kNbsp + "2,2)");
+  Write("bad.dat", Pack(texts));
+  EXPECT_EQ(Run({"dump", Path("bad.dat")}), 0);
+  EXPECT_NE(out_.str().find("\n31.4.\nSZ\nNZ Text na 31. dubna"), std::string::npos);
+  EXPECT_EQ(err_.str(),
+            "warning: 31.4.: the slot holds text though the date does not exist in 2005; it is "
+            "listed as a block\n");
+}
+
+TEST_F(WatchwordsToolCommandTest, RefusedBuildLeavesTheOldFileAlone) {
+  Write("out.dat", "the old file");
+  std::string listing = DumpListing(Pack(ModelYear(2005)), 2005).listing;
+  listing = ReplaceAll(listing,
+                       "(Jan\u00A0"
+                       "4,11)",
+                       "(Jan 4,11)");
+  Write("days.txt", listing);
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), Path("days.txt") +
+                            ":15: 4.1. NZ: reference (Jan 4,11): an ordinary blank stands "
+                            "between the book name and the chapter; it must be a no-break space "
+                            "(U+00A0)\n" +
+                            Path("days.txt") + ": 1 fault; " + Path("out.dat") +
+                            " is left as it was\n");
+  EXPECT_EQ(Read("out.dat"), "the old file");
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "out.dat"}));
+}
+
+TEST_F(WatchwordsToolCommandTest, BuildReplacesAnOldFileWhole) {
+  Write("out.dat", std::string(100000, 'x'));
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 0) << err_.str();
+  EXPECT_EQ(Read("out.dat"), Pack(ModelYear(2005)));
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "out.dat"}));
+}
+
+TEST_F(WatchwordsToolCommandTest, FilesThatCannotBeReadOrWrittenAreFaults) {
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  EXPECT_EQ(Run({"check", Path("missing.dat")}), 1);
+  EXPECT_NE(err_.str().find("cannot open " + Path("missing.dat")), std::string::npos);
+  EXPECT_EQ(Run({"dump", Path("missing.dat")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(Run({"build", Path("missing.txt"), Path("out.dat")}), 1);
+  EXPECT_FALSE(fs::exists(Path("out.dat")));
+
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("no/such/folder/out.dat")}), 1);
+  EXPECT_NE(err_.str().find("cannot create"), std::string::npos) << err_.str();
+  fs::create_directory(Path("folder.dat"));
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("folder.dat")}), 1);
+  EXPECT_NE(err_.str().find("is a folder"), std::string::npos) << err_.str();
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "folder.dat"}));
+}
+
+TEST_F(WatchwordsToolCommandTest, CommandLinesThatAreNotUnderstoodShowTheUsage) {
+  Write("good.dat", Pack(ModelYear(2005)));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // before the usage; empty when there is none
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--help"}, ""},
+      {{"check", "--help", Path("good.dat")}, ""},
+      {{"verify", Path("good.dat")}, "unknown command \"verify\""},
+      {{"check"}, "check needs one file"},
+      {{"check", Path("good.dat"), Path("good.dat")}, "check needs one file"},
+      {{"build", Path("good.dat")}, "build needs two files"},
+      {{"check", "--year"}, "--year needs a year"},
+      {{"check", "--year", "05", Path("good.dat")}, "--year needs a year from 1583 to 9999"},
+      {{"check", "--year=2005x", Path("good.dat")}, "not \"2005x\""},
+      {{"dump", "--yaer", "2005", Path("good.dat")}, "unknown option \"--yaer\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_EQ(out_.str(), "");
+    const std::string err = err_.str();
+    if (c.message.empty()) {
+      EXPECT_EQ(err.rfind("usage: watchwords_tool check", 0), 0u) << err;
+    } else {
+      EXPECT_EQ(err.rfind("watchwords_tool: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      EXPECT_NE(err.find("\nusage: watchwords_tool check"), std::string::npos) << err;
+    }
+  }
+}
+
+// The build runs the tool as a program and goes by its exit code.
+TEST_F(WatchwordsToolCommandTest, TheProgramExitsAsTheBuildExpects) {
+  std::vector<std::string> texts = ModelYear(2005);
+  Write("good.dat", Pack(texts));
+  texts[Index(9, 9, false)] += " ";
+  Write("bad.dat", Pack(texts));
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string in_stderr;
+  };
+  const Case cases[] = {
+      {"check --year 2005 " + Path("good.dat"), 0, ""},
+      {"check --year 2005 " + Path("bad.dat"), 1, "9.9. SZ: ends with a blank"},
+      {"--help", 2, "usage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string command = std::string("'") + WATCHWORDS_TOOL_PATH + "' " + c.args + " >" +
+                                Path("stdout") + " 2>" + Path("stderr");
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    EXPECT_NE(Read("stderr").find(c.in_stderr), std::string::npos) << Read("stderr");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+#include "listing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "calendar.h"
+#include "text_encoding.h"
+#include "watchword_file.h"
+
+namespace watchwords {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Tells the editor where the listing cannot show a text exactly as the file
+// holds it, so that a mended listing does not bring back a changed text
+// unnoticed.
+void WarnAboutListingLoss(std::string_view label, std::string_view text,
+                          std::vector<std::string>& warnings) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const std::string where = std::string(label) + ": character " + std::to_string(i + 1);
+    if (byte == '\n' || byte == '\r') {
+      warnings.push_back(where + " is a line break; it splits the text's line in the listing");
+    } else if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", byte);
+      warnings.push_back(where + " is the byte " + hex +
+                         ", which is no Windows-1250 character; the listing shows U+FFFD");
+    }
+  }
+}
+
+std::string Unquoted(std::string_view line) {
+  constexpr size_t kShown = 40;
+  if (line.size() <= kShown) return std::string(line);
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(line.substr(0, cut)) + "...";
+}
+
+std::string DescribeDays(const std::vector<size_t>& slots) {
+  constexpr size_t kNamed = 5;
+  std::string text;
+  for (size_t i = 0; i < slots.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += DateLabel(slots[i]);
+  }
+  if (slots.size() > kNamed) {
+    text += " and " + std::to_string(slots.size() - kNamed) + " more days";
+  }
+  return text;
+}
+
+// A date line "D.M.": no leading zeros, a day slot 1..31 of a month 1..12.
+// Gives the slot, or a reason in *why when the line is no date line.
+std::optional<size_t> ParseDate(std::string_view line, std::string* why) {
+  int numbers[2] = {0, 0};
+  size_t pos = 0;
+  for (int& number : numbers) {
+    const size_t start = pos;
+    while (pos < line.size() && pos - start < 3 && line[pos] >= '0' && line[pos] <= '9') {
+      number = number * 10 + (line[pos] - '0');
+      ++pos;
+    }
+    if (pos == start || pos - start > 2 || pos >= line.size() || line[pos] != '.') {
+      *why = "expected a date line like 1.1.";
+      return std::nullopt;
+    }
+    if (line[start] == '0' && number != 0) {
+      *why = "write the date without leading zeros, like 1.1.";
+      return std::nullopt;
+    }
+    ++pos;
+  }
+  if (pos != line.size()) {
+    *why = "expected a date line like 1.1.";
+    return std::nullopt;
+  }
+  if (numbers[0] == 0 || numbers[1] == 0 || numbers[0] > static_cast<int>(kSlotsPerMonth) ||
+      numbers[1] > static_cast<int>(kMonths)) {
+    *why = "there is no such date";
+    return std::nullopt;
+  }
+  return SlotOf(numbers[0], numbers[1]);
+}
+
+// The character at utf8[pos], or nothing when the bytes there are no UTF-8.
+std::optional<char32_t> DecodeUtf8At(std::string_view utf8, size_t pos) {
+  const auto lead = static_cast<uint8_t>(utf8[pos]);
+  size_t count = 0;
+  char32_t value = 0;
+  if (lead < 0x80) return lead;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3;
+    value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4;
+    value = lead & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (utf8.size() - pos < count) return std::nullopt;
+  for (size_t i = 1; i < count; ++i) {
+    const auto next = static_cast<uint8_t>(utf8[pos + i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kMinimum[count] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+size_t CharacterColumn(std::string_view line, size_t byte_offset) {
+  size_t column = 1;
+  for (size_t i = 0; i < byte_offset; ++i) {
+    if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) ++column;
+  }
+  return column;
+}
+
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string_view TrimEnd(std::string_view line) {
+  const size_t end = line.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
+class ListingReader {
+ public:
+  explicit ListingReader(int year) : year_(year), texts_(kStrings), lines_(kStrings, 0) {}
+
+  void Read(std::string_view listing) {
+    if (listing.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      listing.remove_prefix(kByteOrderMark.size());
+    }
+    size_t number = 0;
+    size_t pos = 0;
+    while (pos < listing.size()) {
+      size_t end = listing.find('\n', pos);
+      if (end == std::string_view::npos) end = listing.size();
+      std::string_view line = listing.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      pos = end + 1;
+      ++number;
+      if (!line.empty() && line[0] == '#') continue;
+      Take(number, line);
+    }
+    Finish(number == 0 ? 1 : number);
+  }
+
+  std::vector<std::optional<std::string>>& texts() { return texts_; }
+  const std::vector<size_t>& lines() const { return lines_; }
+  std::vector<std::pair<size_t, std::string>>& faults() { return faults_; }
+
+ private:
+  enum class State { kBetweenBlocks, kAfterDate, kAfterOld, kAfterNew, kSkipBlock };
+
+  void Fault(size_t line, std::string message) { faults_.emplace_back(line, std::move(message)); }
+
+  void Take(size_t number, std::string_view line) {
+    switch (state_) {
+      case State::kBetweenBlocks:
+        if (!IsBlankLine(line)) StartBlock(number, TrimEnd(line));
+        return;
+      case State::kSkipBlock:
+        if (IsBlankLine(line)) state_ = State::kBetweenBlocks;
+        return;
+      case State::kAfterDate:
+      case State::kAfterOld: {
+        const Testament testament = state_ == State::kAfterDate ? Testament::kOld : Testament::kNew;
+        const std::string tag = TestamentTag(testament);
+        if (IsBlankLine(line)) {
+          Fault(number, "the block of " + DateLabel(slot_) + " ends before its " + tag + " line");
+          state_ = State::kBetweenBlocks;
+        } else if (line == tag || line.substr(0, 3) == tag + " ") {
+          TakeText(number, line, testament);
+          state_ = testament == Testament::kOld ? State::kAfterOld : State::kAfterNew;
+        } else {
+          Fault(number, "expected the " + tag + " line of " + DateLabel(slot_) + ", starting \"" +
+                            tag + " \", not \"" + Unquoted(line) + "\"");
+          state_ = State::kSkipBlock;
+        }
+        return;
+      }
+      case State::kAfterNew:
+        if (IsBlankLine(line)) {
+          state_ = State::kBetweenBlocks;
+        } else {
+          Fault(number, "expected a blank line after the block of " + DateLabel(slot_) +
+                            ", not \"" + Unquoted(line) + "\"");
+          state_ = State::kSkipBlock;
+        }
+        return;
+    }
+  }
+
+  void StartBlock(size_t number, std::string_view line) {
+    std::string why;
+    const std::optional<size_t> slot = ParseDate(line, &why);
+    if (!slot) {
+      Fault(number, why + ", not \"" + Unquoted(line) + "\"");
+      state_ = State::kSkipBlock;
+      return;
+    }
+    slot_ = *slot;
+    state_ = State::kAfterDate;
+    keep_ = false;
+    if (!SlotIsRealDay(slot_, year_)) {
+      Fault(number, DateLabel(slot_) + " does not exist in " + std::to_string(year_));
+    } else if (seen_date_[slot_] != 0) {
+      Fault(number, DateLabel(slot_) + " is listed twice; its first block starts at line " +
+                        std::to_string(seen_date_[slot_]));
+    } else if (last_slot_ && slot_ < *last_slot_) {
+      Fault(number, DateLabel(slot_) + " comes after " + DateLabel(*last_slot_) +
+                        "; the blocks must be in date order");
+      keep_ = true;
+    } else {
+      std::vector<size_t> missing;
+      for (size_t s = last_slot_ ? *last_slot_ + 1 : 0; s < slot_; ++s) {
+        if (SlotIsRealDay(s, year_) && seen_date_[s] == 0) missing.push_back(s);
+      }
+      if (!missing.empty()) {
+        Fault(number, "no block for " + DescribeDays(missing) + " before " + DateLabel(slot_));
+      }
+      last_slot_ = slot_;
+      keep_ = true;
+    }
+    if (keep_) seen_date_[slot_] = number;
+  }
+
+  void TakeText(size_t number, std::string_view line, Testament testament) {
+    const size_t payload_start = line.size() > 2 ? 3 : 2;
+    const std::string_view payload = line.substr(payload_start);
+    std::string bytes;
+    size_t bad = 0;
+    if (!Utf8ToCp1250(payload, &bytes, &bad)) {
+      const size_t column = CharacterColumn(line, payload_start + bad);
+      std::string what;
+      if (const std::optional<char32_t> c = DecodeUtf8At(payload, bad)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+        size_t length = 1;
+        while (bad + length < payload.size() &&
+               (static_cast<uint8_t>(payload[bad + length]) & 0xC0) == 0x80) {
+          ++length;
+        }
+        what = "the character \"" + std::string(payload.substr(bad, length)) + "\" (" + code +
+               ") has no Windows-1250 form";
+        if (*c == 0xFFFD) what += "; it stands for a byte of the file that is no character";
+      } else {
+        what = "malformed UTF-8";
+      }
+      Fault(number, "column " + std::to_string(column) + ": " + what);
+      return;
+    }
+    if (!keep_) return;
+    const size_t index = 2 * slot_ + (testament == Testament::kOld ? 0 : 1);
+    texts_[index] = std::move(bytes);
+    lines_[index] = number;
+  }
+
+  void Finish(size_t last_line) {
+    if (state_ == State::kAfterDate || state_ == State::kAfterOld) {
+      Fault(last_line, "the listing ends inside the block of " + DateLabel(slot_));
+    }
+    std::vector<size_t> missing;
+    for (size_t s = last_slot_ ? *last_slot_ + 1 : 0; s < kSlots; ++s) {
+      if (SlotIsRealDay(s, year_) && seen_date_[s] == 0) missing.push_back(s);
+    }
+    if (!missing.empty()) {
+      Fault(last_line, "the listing ends without blocks for " + DescribeDays(missing));
+    }
+  }
+
+  int year_;
+  std::vector<std::optional<std::string>> texts_;
+  std::vector<size_t> lines_;      // of each text, 0 for none
+  size_t seen_date_[kSlots] = {};  // line of each day's accepted date line, 0 for none
+  std::vector<std::pair<size_t, std::string>> faults_;
+  State state_ = State::kBetweenBlocks;
+  size_t slot_ = 0;
+  bool keep_ = false;  // whether the current block's texts count
+  std::optional<size_t> last_slot_;
+};
+
+}  // namespace
+
+DumpResult DumpListing(std::string_view data, int year) {
+  DumpResult result;
+  DatLayout layout = ReadLayout(data);
+  result.warnings = std::move(layout.faults);
+  std::string& out = result.listing;
+  const std::vector<DatString>& placed = layout.placed;
+  for (size_t slot = 0; slot < kSlots && 2 * slot < placed.size(); ++slot) {
+    const std::string& old_text = placed[2 * slot].bytes;
+    const std::string empty;
+    const std::string& new_text = 2 * slot + 1 < placed.size() ? placed[2 * slot + 1].bytes : empty;
+    if (!SlotIsRealDay(slot, year)) {
+      if (old_text.empty() && new_text.empty()) continue;
+      result.warnings.push_back(DateLabel(slot) +
+                                ": the slot holds text though the date does not "
+                                "exist in " +
+                                std::to_string(year) + "; it is listed as a block");
+    }
+    if (!out.empty()) out += '\n';
+    out += DateLabel(slot) + "\n";
+    for (size_t index : {2 * slot, 2 * slot + 1}) {
+      const std::string& text = index % 2 == 0 ? old_text : new_text;
+      out += TestamentTag(TestamentOfString(index));
+      if (!text.empty()) out += " " + Cp1250ToUtf8(text);
+      out += '\n';
+      WarnAboutListingLoss(StringLabel(index), text, result.warnings);
+    }
+  }
+  if (!layout.beyond.empty()) {
+    if (!out.empty()) out += '\n';
+    out += "# What follows the " + std::to_string(kStrings) +
+           "th string of the file, which has no place in the year:\n";
+    for (const DatString& piece : layout.beyond) {
+      out += "# offset " + std::to_string(piece.offset) + ": ";
+      out += piece.bytes.empty() ? "(an empty string)" : Cp1250ToUtf8(piece.bytes);
+      if (!piece.terminated) out += " (without a NUL at the end)";
+      out += '\n';
+      WarnAboutListingLoss("offset " + std::to_string(piece.offset), piece.bytes, result.warnings);
+    }
+    const size_t count = layout.beyond.size();
+    result.warnings.push_back(std::to_string(count) + (count == 1 ? " string" : " strings") +
+                              " past the " + std::to_string(kStrings) +
+                              (count == 1 ? "th is listed as a comment at the end"
+                                          : "th are listed as comments at the end"));
+  }
+  return result;
+}
+
+BuildResult BuildFromListing(std::string_view listing, int year, std::string_view name) {
+  ListingReader reader(year);
+  reader.Read(listing);
+  std::vector<std::pair<size_t, std::string>>& faults = reader.faults();
+  for (TextFault& fault : CheckTexts(reader.texts(), year)) {
+    faults.emplace_back(reader.lines()[fault.index],
+                        StringLabel(fault.index) + ": " + std::move(fault.message));
+  }
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  BuildResult result;
+  for (const auto& [line, message] : faults) {
+    result.faults.push_back(std::string(name) + ":" + std::to_string(line) + ": " + message);
+  }
+  if (result.faults.empty()) {
+    std::vector<std::string> strings;
+    for (std::optional<std::string>& text : reader.texts()) {
+      strings.push_back(text ? std::move(*text) : std::string());
+    }
+    result.data = PackStrings(strings);
+  }
+  return result;
+}
+
+}  // namespace watchwords

@@ -1,0 +1,12 @@
+// watchwords_tool: checks watchwords.dat, and turns it into an editable
+// listing and back.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return watchwords::RunWatchwordsTool(args, std::cout, std::cerr);
+}
