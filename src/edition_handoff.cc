@@ -24,6 +24,9 @@ bool LaunchOtherEdition(const RunState& state, const ArgumentList& arguments,
   // A path the system cut, or an edition path too long to pass whole, could
   // name another program: no start is tried then.
   if (!arguments.OwnPathWhole()) return false;
+  // A bare file name would be searched for in other folders too, where a
+  // program of that name need not be an edition at all.
+  if (ExtractFolder(arguments.Entry(0)).empty()) return false;
   Text path;
   if (!EditionPath(arguments.Entry(0), state.Date.Year, &path)) return false;
   // A copy of this very edition under the year's name would hand the run on

@@ -209,14 +209,21 @@ class ConsolePlatform : public Platform {
   const char* RawCommandLine() override { return commandLine_.c_str(); }
 
   // The path in the Windows form the program works with, so that the
-  // folder of the program is found the same way on both systems.
+  // folder of the program is found the same way on both systems. A path
+  // with no faithful Windows form counts as not whole, like a cut one: a
+  // backslash in it would split a folder name, and a colon in the file's
+  // own name would end the folder there, so the folder found from it would
+  // be another and no edition may be started from it.
   bool ReadOwnPath(Text* path) override {
     std::string own = ProgramPath();
+    size_t nameStart = own.find_last_of('/') + 1;  // 0 when there is no slash
+    bool faithful =
+        own.find('\\') == std::string::npos && own.find(':', nameStart) == std::string::npos;
     for (char& c : own) {
       if (c == '/') c = '\\';
     }
     *path = std::string_view(own).substr(0, 254);
-    return !own.empty() && own.size() <= 254;
+    return faithful && !own.empty() && own.size() <= 254;
   }
 
   bool OpenForReading(const char* name, FileId* file) override {

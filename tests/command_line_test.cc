@@ -143,16 +143,11 @@ struct ApplyCase {
 TEST(ApplyCommandLineDateTest, ReplacesTheClocksDate) {
   const ApplyCase cases[] = {
       {"", true, 9, 3, 2006},  // no date words: the clock's date stands
-      {" 7.3.2005", true, 7, 3, 2005},
-      {" 24", true, 24, 3, 2006},
-      {" 1. 5.", true, 1, 5, 2006},
-      {" 1.1.06 more words", true, 1, 1, 2006},
-      {" 07.03.05", true, 7, 3, 2005},
-      {" 0", true, 0, 3, 2006},
-      {" x", false, 255, 3, 2006},
-      {" 255", false, 255, 3, 2006},
-      {" 511.1.", false, 255, 1, 2006},
-      {" ", false, 255, 3, 2006},
+      {" 7.3.2005", true, 7, 3, 2005},  {" 24", true, 24, 3, 2006},
+      {" 1. 5.", true, 1, 5, 2006},     {" 1.1.06 more words", true, 1, 1, 2006},
+      {" 07.03.05", true, 7, 3, 2005},  {" 0", true, 0, 3, 2006},
+      {" x", false, 255, 3, 2006},      {" 255", false, 255, 3, 2006},
+      {" 511.1.", false, 255, 1, 2006}, {" ", false, 255, 3, 2006},
   };
   for (const ApplyCase& c : cases) {
     FakePlatform platform;

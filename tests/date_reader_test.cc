@@ -15,11 +15,10 @@ struct NumberCase {
 TEST(ReadNumberTest, Table) {
   const std::string ones254(254, '1'), ones255(255, '1');
   const NumberCase cases[] = {
-      {"24.12.", 24, "12."},  {"12.", 12, "."},   {"24 ", 24, " "},
-      {"24 . x", 24, "x"},    {"007x", 7, "x"},   {"x12", 255, "x12"},
-      {"-5", 255, "-5"},      {"70000", 4464, ""}, {"65791", 255, ""},
-      {ones254, 29127, ""},   {ones255, 255, ones255}, {"", 255, ""},
-      {" 12", 255, " 12"},    {"12\t.", 12, "\t."}, {"5,", 5, ","},
+      {"24.12.", 24, "12."}, {"12.", 12, "."},     {"24 ", 24, " "},        {"24 . x", 24, "x"},
+      {"007x", 7, "x"},      {"x12", 255, "x12"},  {"-5", 255, "-5"},       {"70000", 4464, ""},
+      {"65791", 255, ""},    {ones254, 29127, ""}, {ones255, 255, ones255}, {"", 255, ""},
+      {" 12", 255, " 12"},   {"12\t.", 12, "\t."}, {"5,", 5, ","},
   };
   for (const NumberCase& c : cases) {
     std::string_view text = c.before;
@@ -35,7 +34,7 @@ TEST(ReadNumberTest, SkipsSeparatorsBeyondTheReadingPositionLimit) {
   std::string_view text = line;
   EXPECT_EQ(ReadNumber(text), 24);
   EXPECT_EQ(text, "text");
-  std::string digits = std::string(254, '0') + "7" ;
+  std::string digits = std::string(254, '0') + "7";
   text = digits;
   EXPECT_EQ(ReadNumber(text), 255) << "255 digits are no number, even with a small value";
 }
@@ -113,8 +112,8 @@ TEST(ReadWeekdayTest, Table) {
       {"ut x", 2, "x"},
       {"st x", 3, "x"},
       {"pa x", 5, "x"},
-      {"\xDAt text", 255, "\xDAt text"},   // "Út"
-      {"\xE8t text", 255, "\xE8t text"},   // "čt"
+      {"\xDAt text", 255, "\xDAt text"},  // "Út"
+      {"\xE8t text", 255, "\xE8t text"},  // "čt"
       {"Pond\xECl\xED", 255, "Pond\xECl\xED"},
       {"ne.", 255, "ne."},
       {"PON", 255, "PON"},

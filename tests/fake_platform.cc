@@ -1,11 +1,18 @@
 #include "fake_platform.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
 #include "program_run.h"
 #include "text.h"
 #include "text_encoding.h"
+
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "{owner " << box.Owner << ", text " << testing::PrintToString(box.Text) << ", caption "
+       << testing::PrintToString(box.Caption) << ", style " << box.Style << "}";
+}
 
 uint32_t FakePlatform::Run() {
   try {
@@ -52,13 +59,14 @@ bool FakePlatform::OpenForReading(const char* name, FileId* file) {
   return true;
 }
 
-uint32_t FakePlatform::ReadFromFile(FileId file, char* buffer, uint32_t size,
-                                    uint32_t* bytesRead) {
+uint32_t FakePlatform::ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) {
   auto found = open_.find(file);
   if (found == open_.end()) throw std::logic_error("read from a file that is not open");
   OpenFile& open = found->second;
   ++ReadCalls;
   ++open.Reads;
+  ReadSizes.push_back(size);
+  Events.push_back("read");
   *bytesRead = 0;
   if (open.File->FailingRead == open.Reads) return open.File->ReadError;
   size_t left = open.File->Content.size() - open.Position;
@@ -75,9 +83,7 @@ void FakePlatform::CloseFile(FileId file) {
   --OpenFiles;
 }
 
-bool FakePlatform::IsThisEdition(const char* path) {
-  return CopiesOfThisEdition.count(path) != 0;
-}
+bool FakePlatform::IsThisEdition(const char* path) { return CopiesOfThisEdition.count(path) != 0; }
 
 bool FakePlatform::StartProcess(const char* commandLine) {
   StartedCommandLines.push_back(commandLine);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct Box {
   uint32_t Style;
   bool operator==(const Box&) const = default;
 };
+// Shows a box readably in a failed expectation.
+void PrintTo(const Box& box, std::ostream* out);
 
 // Thrown by EndProcess, so that a test gets control back where the real
 // process would have ended.
@@ -57,6 +60,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> Events;  // every call, in order, for order checks
   int OpenFiles = 0;
   int ReadCalls = 0;
+  std::vector<uint32_t> ReadSizes;  // the bytes each read asked for, in order
   std::optional<uint32_t> ExitCode;
   bool FilterInstalled = false;
 

@@ -57,17 +57,17 @@ TEST(ProgramRunTest, CommandLineDateOf2005WhileTheClockIsIn2006) {
   platform.Clock = LocalTime{2006, 1, 2, 1};
   platform.CommandLine = "KX5.EXE 07.03.2005";
   EXPECT_EQ(platform.Run(), 0u);
-  EXPECT_EQ(platform.Boxes,
-            (std::vector<Box>{{kProgman, OldText(3, 7), "Tavra 7.3.2005 SZ", 0},
-                              {kProgman, NewText(3, 7), "Tavra 7.3.2005 NZ", 0}}));
+  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), "Tavra 7.3.2005 SZ", 0},
+                                              {kProgman, NewText(3, 7), "Tavra 7.3.2005 NZ", 0}}));
 }
 
 TEST(ProgramRunTest, OneBoxModeJoinsTheTextsWithTwoCarriageReturns) {
   FakePlatform platform;
   platform.CommandLine = "KX5.EXE + 7.3.2005";
   EXPECT_EQ(platform.Run(), 0u);
-  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7) + "\r\r" + NewText(3, 7),
-                                               "Tavra 7.3.2005", 0}}));
+  EXPECT_EQ(
+      platform.Boxes,
+      (std::vector<Box>{{kProgman, OldText(3, 7) + "\r\r" + NewText(3, 7), "Tavra 7.3.2005", 0}}));
 }
 
 TEST(ProgramRunTest, OwnerWindowFromTheCommandLine) {
@@ -77,13 +77,9 @@ TEST(ProgramRunTest, OwnerWindowFromTheCommandLine) {
     bool looksUpProgman;
   };
   const Case cases[] = {
-      {"KX5 @12", 12, false},
-      {"KX5 @$1A2B", 6699, false},
-      {"KX5 @-5", 0xFFFFFFFB, false},
+      {"KX5 @12", 12, false},         {"KX5 @$1A2B", 6699, false}, {"KX5 @-5", 0xFFFFFFFB, false},
       {"KX5 @12 @x", kProgman, true},  // the last one counts, unreadable is 0
-      {"KX5 @x @12", 12, false},
-      {"KX5 @", kProgman, true},
-      {"KX5 @0", kProgman, true},
+      {"KX5 @x @12", 12, false},      {"KX5 @", kProgman, true},   {"KX5 @0", kProgman, true},
   };
   for (const Case& c : cases) {
     FakePlatform platform;

@@ -40,9 +40,9 @@ TEST(LoadDayTextsTest, SlotsByMonthAndDay) {
       {9, 31, "", ""},
       {11, 31, "", ""},
       {12, 31, "text 742", "text 743"},
-      {1, 32, "text 62", "text 63"},  // runs on into 1 February
-      {3, 0, "", ""},                 // the slot of 31 February
-      {4, 0, "text 184", "text 185"}, // the slot of 31 March
+      {1, 32, "text 62", "text 63"},   // runs on into 1 February
+      {3, 0, "", ""},                  // the slot of 31 February
+      {4, 0, "text 184", "text 185"},  // the slot of 31 March
       // Outside the table: two empty texts, nothing read beyond it.
       {1, 0, "", ""},
       {0, 5, "", ""},
