@@ -128,6 +128,7 @@ void ReportFatalFailure(Platform& platform, uint32_t number, const FailurePlace&
   report.Line("\r\n", 2);
   report.Flush();
   platform.EndProcess(number & 0xFF);
+  __builtin_trap();  // no platform returns from ending the process
 }
 
 void FailFatally(uint32_t number) {

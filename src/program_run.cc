@@ -47,4 +47,5 @@ void RunProgram(Platform& platform) {
   }
   Run(platform, arguments);
   platform.EndProcess(0);
+  __builtin_trap();  // no platform returns from ending the process
 }
