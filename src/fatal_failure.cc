@@ -10,11 +10,11 @@ Platform* g_platform = nullptr;
 // further box of the same kind.
 constexpr size_t kBoxCapacity = 1024;
 
-// Gathers the report lines into boxes of at most kBoxCapacity characters,
-// in a fixed buffer: nothing is allocated on this path.
-class ReportWriter {
+// The failure report: gathers its lines into boxes of at most kBoxCapacity
+// characters, in a fixed buffer, so nothing is allocated on this path.
+class FailureReport {
  public:
-  explicit ReportWriter(Platform& platform) : platform_(platform) {}
+  explicit FailureReport(Platform& platform) : platform_(platform) {}
 
   void Line(const char* text, size_t size) {
     if (size_ + size > kBoxCapacity) Flush();
@@ -111,7 +111,7 @@ uint32_t ExceptionFailureNumber(uint32_t exceptionCode) {
 void RegisterFailurePlatform(Platform* platform) { g_platform = platform; }
 
 void ReportFatalFailure(Platform& platform, uint32_t number, const FailurePlace& place) {
-  ReportWriter report(platform);
+  FailureReport report(platform);
   char line[64];
   size_t n = PutText(line, "Runtime error ");
   n += PutDecimal(line + n, number);
