@@ -26,3 +26,4 @@ target_link_libraries(kx5 PRIVATE kx5_logic kx5_encoding)
 target_compile_options(kx5 PRIVATE ${KX_WARNINGS})
 
 add_subdirectory(tests)
+add_subdirectory(bench)
