@@ -1,5 +1,6 @@
 #include "date_reader.h"
 
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -9,6 +10,17 @@ namespace {
 constexpr size_t kMaxDigits = 254;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For every byte, where it first stands in the weekday codes; past their end
+// for a byte that is not in them.
+constexpr std::array<uint8_t, 256> kFirstPlace = [] {
+  std::array<uint8_t, 256> places{};
+  places.fill(static_cast<uint8_t>(kWeekdayCodes.size()));
+  for (size_t at = kWeekdayCodes.size(); at-- > 0;) {
+    places[static_cast<unsigned char>(kWeekdayCodes[at])] = static_cast<uint8_t>(at);
+  }
+  return places;
+}();
 
 }  // namespace
 
@@ -47,13 +59,25 @@ DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaul
 uint16_t ReadWeekday(std::string_view& text) {
   size_t length = text.size() < 3 ? text.size() : 3;
   if (length == 0) return kNone;
-  char piece[3];
+  // Most lines begin with a byte that stands nowhere in the codes.
+  char first = text[0];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  if (kFirstPlace[static_cast<unsigned char>(first)] + length > kWeekdayCodes.size()) return kNone;
+  char piece[3] = {};
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
     piece[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  size_t found = kWeekdayCodes.find(std::string_view(piece, length));
-  if (found == std::string_view::npos) return kNone;
-  text.remove_prefix(text.size() < 3 ? text.size() : 3);
-  return static_cast<uint16_t>((found + 1) / 3);
+  // The first place where the piece stands in the codes, as a substring.
+  // Every diary line is tried, so the search starts where the piece's first
+  // byte first stands, and most lines are settled by that alone.
+  for (size_t at = kFirstPlace[static_cast<unsigned char>(piece[0])];
+       at + length <= kWeekdayCodes.size(); ++at) {
+    if (kWeekdayCodes[at] != piece[0]) continue;
+    if (length > 1 && kWeekdayCodes[at + 1] != piece[1]) continue;
+    if (length > 2 && kWeekdayCodes[at + 2] != piece[2]) continue;
+    text.remove_prefix(length);
+    return static_cast<uint16_t>((at + 1) / 3);
+  }
+  return kNone;
 }

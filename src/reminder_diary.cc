@@ -1,6 +1,7 @@
 #include "reminder_diary.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "date_reader.h"
 #include "fatal_failure.h"
@@ -31,9 +32,9 @@ class DiaryReader {
  public:
   DiaryReader(Platform& platform, FileId file) : platform_(platform), file_(file) {}
 
-  // The next line without its line end; false at the end of data.
-  bool ReadLine(Text& line) {
-    line.Clear();
+  // The next line without its line end, followed by a NUL; false at the end
+  // of data. The line stays valid until the next call.
+  bool ReadLine(std::string_view* line) {
     if (ended_) return false;
     if (!Fill()) return Finish();
     // The LF of a CR LF pair may stand at the front of a later buffer.
@@ -42,22 +43,62 @@ class DiaryReader {
       if (buffer_[position_] == '\n' && !Advance()) return Finish();
     }
     if (buffer_[position_] == kEndOfData) return Finish();
-    for (;;) {
-      size_t start = position_;
-      while (position_ < size_ && buffer_[position_] != '\n' && buffer_[position_] != '\r') {
-        ++position_;
-      }
-      line.Append(std::string_view(buffer_ + start, position_ - start));
-      if (position_ < size_) {
-        afterCarriageReturn_ = buffer_[position_] == '\r';
-        ++position_;
-        return true;
-      }
-      if (!Fill()) return true;  // the last line needs no line end
+    size_t start = position_;
+    size_t end = LineEnd(start);
+    if (end < size_) {
+      // The whole line is in the buffer: its line end, passed over anyway,
+      // becomes its terminator, and nothing is copied.
+      *line = TakeLine(start, end);
+      return true;
     }
+    // A line that goes on beyond the buffer is collected in pieces.
+    collected_.Clear();
+    for (;;) {
+      collected_.Append(std::string_view(buffer_ + start, end - start));
+      position_ = end;
+      if (!Fill()) break;  // the last line needs no line end
+      start = position_;
+      end = LineEnd(start);
+      if (end < size_) {
+        collected_.Append(TakeLine(start, end));
+        break;
+      }
+    }
+    *line = collected_.view();
+    return true;
   }
 
  private:
+  // Where the line from `from` ends in the buffer, or size_ when it goes on
+  // beyond it. Every byte of the diary passes here, so eight bytes at a time
+  // are first tested for holding any byte below 14 at all (a CR, an LF, or
+  // another control byte); only such a word is looked at byte by byte.
+  size_t LineEnd(size_t from) const {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (;;) {
+      while (from + 8 <= size_) {
+        uint64_t word;
+        std::memcpy(&word, buffer_ + from, 8);
+        if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
+        from += 8;
+      }
+      size_t stop = from + 8 < size_ ? from + 8 : size_;
+      for (; from < stop; ++from) {
+        if (buffer_[from] == '\n' || buffer_[from] == '\r') return from;
+      }
+      if (from >= size_) return size_;
+    }
+  }
+
+  // The line from `start` up to its line end at `end`, which it passes over.
+  std::string_view TakeLine(size_t start, size_t end) {
+    afterCarriageReturn_ = buffer_[end] == '\r';
+    buffer_[end] = '\0';
+    position_ = end + 1;
+    return std::string_view(buffer_ + start, end - start);
+  }
+
   // Makes sure a byte is at hand; false at the physical end of the file.
   bool Fill() {
     if (position_ < size_) return true;
@@ -66,7 +107,7 @@ class DiaryReader {
     uint32_t error = platform_.ReadFromFile(file_, buffer_, kBufferSize, &got);
     if (error != 0) FailFatally(IoFailureNumber(error));
     position_ = 0;
-    size_ = got;
+    size_ = got < kBufferSize ? got : kBufferSize;
     if (got == 0) atEnd_ = true;
     return got != 0;
   }
@@ -89,6 +130,7 @@ class DiaryReader {
   bool atEnd_ = false;
   bool ended_ = false;
   bool afterCarriageReturn_ = false;
+  Text collected_;
 };
 
 // Closes the diary however the reading ends.
@@ -110,25 +152,25 @@ void ShowReminderLine(const RunState& state, Platform& platform, std::string_vie
   while (!line.empty() && line[0] == ' ') line.remove_prefix(1);
   if (line.empty() || line[0] == ';') return;
   const std::string_view typed = line;
-  uint16_t weekday = ReadWeekday(line);
-  Text caption;
+  // A digit stands nowhere in the weekday codes, so a dated line needs no
+  // weekday search; that is half of a usual diary.
+  bool digit = line[0] >= '0' && line[0] <= '9';
+  uint16_t weekday = digit ? kNone : ReadWeekday(line);
+  // What is left of the line is a tail of it, so it is NUL-terminated too.
   if (weekday != kNone) {
     if (weekday != state.Date.Weekday) return;
-    caption = kDayNames[weekday];
-  } else {
-    DateRead date = ReadDate(line, state.Date.Month, state.Date.Year);
-    if (date.Day == state.Date.Day && date.Month == state.Date.Month &&
-        date.Year == state.Date.Year) {
-      // The date exactly as typed, with the separators the reader took.
-      caption = typed.substr(0, typed.size() - line.size());
-    } else if (date.Day == kNone) {
-      caption = kUndatedCaption;
-    } else {
-      return;
-    }
+    platform.ShowBox(state.OwnerWindow, line.data(), kDayNames[weekday], kBoxOk);
+    return;
   }
-  // What is left is a tail of the line, so it is NUL-terminated as well.
-  platform.ShowBox(state.OwnerWindow, line.data(), caption.c_str(), kBoxOk);
+  DateRead date = ReadDate(line, state.Date.Month, state.Date.Year);
+  if (date.Day == state.Date.Day && date.Month == state.Date.Month &&
+      date.Year == state.Date.Year) {
+    // The date exactly as typed, with the separators the reader took.
+    Text caption = typed.substr(0, typed.size() - line.size());
+    platform.ShowBox(state.OwnerWindow, line.data(), caption.c_str(), kBoxOk);
+  } else if (date.Day == kNone) {
+    platform.ShowBox(state.OwnerWindow, line.data(), kUndatedCaption, kBoxOk);
+  }
 }
 
 void ShowReminders(const RunState& state, Platform& platform) {
@@ -136,6 +178,6 @@ void ShowReminders(const RunState& state, Platform& platform) {
   if (!platform.OpenForReading(kReminderFile, &file)) return;
   OpenDiary open(platform, file);
   DiaryReader reader(platform, file);
-  Text line;
-  while (reader.ReadLine(line)) ShowReminderLine(state, platform, line.view());
+  std::string_view line;
+  while (reader.ReadLine(&line)) ShowReminderLine(state, platform, line);
 }

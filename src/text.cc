@@ -30,7 +30,9 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Text::~Text() { ReleaseBlock(data_); }
+Text::~Text() {
+  if (data_ != nullptr) ReleaseBlock(data_);
+}
 
 void Text::Reserve(size_t size) {
   if (size <= capacity_) return;
