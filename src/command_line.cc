@@ -7,7 +7,7 @@ namespace {
 bool IsWordGap(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Cut(std::string_view text, size_t length) {
-  return text.size() > length ? text.substr(0, length) : text;
+  return text.size() > length ? Slice(text, 0, length) : text;
 }
 
 int DigitValue(char c, int base) {
@@ -55,7 +55,7 @@ void SplitCommandLine(std::string_view raw, std::string_view ownPath, ArgumentLi
       while (end < raw.size() && !IsWordGap(raw[end])) ++end;
     }
     if (end == std::string_view::npos) end = raw.size();
-    if (!first) arguments.AddArgument(raw.substr(start, end - start));
+    if (!first) arguments.AddArgument(Slice(raw, start, end - start));
     first = false;
     // Pass over the character that ended the word, if any.
     position = end < raw.size() ? end + 1 : end;
@@ -66,7 +66,7 @@ void ReadArguments(const ArgumentList& arguments, RunState& state) {
   for (size_t i = 1; i <= arguments.ArgumentCount(); ++i) {
     std::string_view argument = arguments.Entry(i);
     if (!argument.empty() && argument[0] == '@') {
-      state.OwnerWindow = static_cast<WindowHandle>(ReadWindowNumber(argument.substr(1)));
+      state.OwnerWindow = static_cast<WindowHandle>(ReadWindowNumber(Slice(argument, 1)));
     } else if (argument == "+") {
       state.OneBoxMode = true;
     } else {
@@ -107,7 +107,7 @@ int32_t ReadWindowNumber(std::string_view text) {
 
 bool ApplyCommandLineDate(RunState& state, Platform& platform) {
   if (state.ParameterLine.empty()) return true;
-  std::string_view text = state.ParameterLine.view().substr(1, 255);
+  std::string_view text = Slice(state.ParameterLine, 1, 255);
   DateRead date = ReadDate(text, state.Date.Month, state.Date.Year);
   state.Date.Day = date.Day;
   state.Date.Month = date.Month;

@@ -9,7 +9,7 @@ Text EditionExeName(uint16_t year) {
 
 std::string_view ExtractFolder(std::string_view path) {
   size_t separator = path.find_last_of(":\\");
-  return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
+  return separator == std::string_view::npos ? std::string_view() : Slice(path, 0, separator + 1);
 }
 
 bool EditionPath(std::string_view ownPath, uint16_t year, Text* path) {

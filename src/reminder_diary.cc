@@ -166,7 +166,7 @@ void ShowReminderLine(const RunState& state, Platform& platform, std::string_vie
   if (date.Day == state.Date.Day && date.Month == state.Date.Month &&
       date.Year == state.Date.Year) {
     // The date exactly as typed, with the separators the reader took.
-    Text caption = typed.substr(0, typed.size() - line.size());
+    Text caption = Slice(typed, 0, typed.size() - line.size());
     platform.ShowBox(state.OwnerWindow, line.data(), caption.c_str(), kBoxOk);
   } else if (date.Day == kNone) {
     platform.ShowBox(state.OwnerWindow, line.data(), kUndatedCaption, kBoxOk);

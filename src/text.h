@@ -46,5 +46,15 @@ class Text {
 
 inline bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
+// Up to `length` bytes of `text` from `position`, cut at its end. Unlike
+// std::string_view::substr it never throws, so that the program needs none
+// of the C++ library's exception machinery.
+inline std::string_view Slice(std::string_view text, size_t position,
+                              size_t length = std::string_view::npos) {
+  if (position > text.size()) position = text.size();
+  size_t left = text.size() - position;
+  return std::string_view(text.data() + position, length < left ? length : left);
+}
+
 // Appends the decimal digits of `value`: no sign, no leading zeros, "0" for 0.
 void AppendDecimal(Text& text, uint32_t value);

@@ -61,4 +61,18 @@ TEST(TextTest, DecimalDigits) {
   }
 }
 
+TEST(SliceTest, CutsAtTheEndInsteadOfFailing) {
+  struct Case {
+    size_t position, length;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, 3, "abc"}, {1, 2, "bc"}, {2, 10, "cdef"}, {6, 1, ""}, {7, 1, ""}, {100, 0, ""},
+      {3, std::string_view::npos, "def"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Slice("abcdef", c.position, c.length), c.expected) << c.position << "," << c.length;
+  }
+}
+
 }  // namespace

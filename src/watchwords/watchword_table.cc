@@ -17,7 +17,7 @@ size_t PassString(std::string_view table, size_t position) {
 std::string_view StringAt(std::string_view table, size_t position) {
   size_t end = PassString(table, position);
   if (end > position && table[end - 1] == '\0') --end;
-  return table.substr(position, end - position);
+  return Slice(table, position, end - position);
 }
 
 }  // namespace

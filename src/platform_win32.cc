@@ -1,0 +1,369 @@
+// The Windows edition's host: the platform interface on Win32, one system
+// call for each operation, and the program's entry point.
+//
+// The program is linked without the C runtime's start-up code, which would
+// parse a command line the program does not use and set up what it does not
+// need: WinMainCRTStartup below is the process's entry point itself and runs
+// the static constructors, should there be any. What the logic takes from
+// msvcrt.dll (realloc, free, memmove and the like) works from the moment the
+// system has loaded that DLL.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which they need:
+#include <shellapi.h>
+#include <winver.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "block_allocator.h"
+#include "fatal_failure.h"
+#include "platform.h"
+#include "program_run.h"
+#include "text.h"
+
+namespace {
+
+constexpr UINT kCodePage1250 = 1250;
+
+// ---------------------------------------------------------------------------
+// Texts for the boxes
+
+// Short texts are converted on the stack, so that the failure report, whose
+// boxes hold at most 1024 characters, needs no memory from the heap.
+constexpr size_t kFixedTextLength = 1280;
+constexpr size_t kFixedCaptionLength = 256;
+// The longest text converted at all: its UTF-16 size must fit an int.
+constexpr size_t kLongestText = 0x3FFFFFFE;
+
+// A Windows-1250 text as UTF-16: in the caller's fixed buffer when it fits,
+// else on the heap. Windows-1250 has one UTF-16 unit for each byte.
+class WideText {
+ public:
+  WideText(const char* text, WCHAR* fixed, size_t fixedLength) {
+    size_t length = std::strlen(text);
+    if (length < fixedLength) {
+      wide_ = fixed;
+    } else if (length <= kLongestText) {
+      heap_ = static_cast<WCHAR*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
+      wide_ = heap_;
+    }
+    if (wide_ == nullptr) return;
+    int count = static_cast<int>(length + 1);
+    if (MultiByteToWideChar(kCodePage1250, 0, text, count, wide_, count) != count) wide_ = nullptr;
+  }
+  ~WideText() {
+    if (heap_ != nullptr) HeapFree(GetProcessHeap(), 0, heap_);
+  }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+
+  // Null when the text could not be converted.
+  const WCHAR* get() const { return wide_; }
+
+ private:
+  WCHAR* heap_ = nullptr;
+  WCHAR* wide_ = nullptr;
+};
+
+HWND WindowOf(WindowHandle handle) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+}
+
+WindowHandle HandleOf(HWND window) {
+  return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(window));
+}
+
+// ---------------------------------------------------------------------------
+// Version blocks
+
+// The version block of a program file, read through the system's version
+// functions.
+class VersionBlock {
+ public:
+  explicit VersionBlock(const char* path) {
+    DWORD unused = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &unused);
+    if (size == 0) return;
+    data_ = ResizeBlock(nullptr, size);
+    if (!GetFileVersionInfoA(path, 0, size, data_)) {
+      ReleaseBlock(data_);
+      data_ = nullptr;
+    }
+  }
+  ~VersionBlock() { ReleaseBlock(data_); }
+  VersionBlock(const VersionBlock&) = delete;
+  VersionBlock& operator=(const VersionBlock&) = delete;
+
+  bool present() const { return data_ != nullptr; }
+
+  // The string `name` (ASCII) of the block's first language, or null. The
+  // strings are read in UTF-16, so that comparing them does not depend on
+  // the system's ANSI code page.
+  const WCHAR* Value(const char* name, UINT* length) const {
+    if (data_ == nullptr) return nullptr;
+    void* translation = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(data_, L"\\VarFileInfo\\Translation", &translation, &size) || size < 4) {
+      return nullptr;
+    }
+    const WORD* language = static_cast<const WORD*>(translation);
+    WCHAR key[64];
+    size_t n = 0;
+    for (const char* p = "\\StringFileInfo\\"; *p != '\0'; ++p) key[n++] = static_cast<WCHAR>(*p);
+    n = PutHex4(key, n, language[0]);
+    n = PutHex4(key, n, language[1]);
+    key[n++] = L'\\';
+    for (const char* p = name; *p != '\0' && n + 1 < sizeof key / sizeof key[0]; ++p) {
+      key[n++] = static_cast<WCHAR>(*p);
+    }
+    key[n] = L'\0';
+    void* value = nullptr;
+    if (!VerQueryValueW(data_, key, &value, length) || value == nullptr) return nullptr;
+    return static_cast<const WCHAR*>(value);
+  }
+
+ private:
+  static size_t PutHex4(WCHAR* out, size_t n, WORD value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      out[n++] = static_cast<WCHAR>(kDigits[(value >> shift) & 0xF]);
+    }
+    return n;
+  }
+
+  void* data_ = nullptr;
+};
+
+// Compares a string of two version blocks; the lengths the system gives may
+// or may not count the terminating NUL, so each ends at its NUL.
+bool SameValue(const VersionBlock& a, const VersionBlock& b, const char* name) {
+  UINT lengthA = 0, lengthB = 0;
+  const WCHAR* valueA = a.Value(name, &lengthA);
+  const WCHAR* valueB = b.Value(name, &lengthB);
+  if (valueA == nullptr || valueB == nullptr) return false;
+  while (lengthA > 0 && valueA[lengthA - 1] == L'\0') --lengthA;
+  while (lengthB > 0 && valueB[lengthB - 1] == L'\0') --lengthB;
+  if (lengthA != lengthB) return false;
+  for (UINT i = 0; i < lengthA; ++i) {
+    if (valueA[i] != valueB[i]) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The chain of calling routines
+
+// The running thread's information block, which NtCurrentTeb also reads
+// (NT_TIB::Self at FS:[0x18]); GCC 12 takes that header's segment read for
+// an access to address 0x18 and warns.
+const NT_TIB* ThreadInformation() {
+  const NT_TIB* self;
+  asm("movl %%fs:0x18, %0" : "=r"(self));
+  return self;
+}
+
+// Every routine is built with a frame pointer: at the address in EBP lies
+// the caller's EBP, and above it the return address into the caller. The
+// walk stays inside the thread's stack and goes up only, so a damaged chain
+// ends it instead of faulting.
+void WalkFrames(uintptr_t frame, FailurePlace* place) {
+  const NT_TIB* tib = ThreadInformation();
+  uintptr_t low = reinterpret_cast<uintptr_t>(tib->StackLimit);
+  uintptr_t high = reinterpret_cast<uintptr_t>(tib->StackBase);
+  place->CallerCount = 0;
+  while (place->CallerCount < FailurePlace::kMaxCallers) {
+    if (frame % 4 != 0 || frame < low || high < 8 || frame > high - 8) break;
+    const uint32_t* slots = reinterpret_cast<const uint32_t*>(frame);
+    if (slots[1] == 0) break;
+    place->Callers[place->CallerCount++] = slots[1];
+    uintptr_t next = slots[0];
+    if (next <= frame) break;
+    frame = next;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Processor exceptions
+
+Platform* g_reporter = nullptr;
+
+// The failure being reported, kept off the stack: after a stack overflow the
+// filter has little stack left.
+struct PendingReport {
+  uint32_t Number = 0;
+  FailurePlace Place;
+};
+PendingReport g_pending;
+volatile LONG g_reporting = 0;
+volatile DWORD g_reportingThread = 0;
+
+DWORD WINAPI ReportOnFreshStack(void*) {
+  g_reportingThread = GetCurrentThreadId();
+  ReportFatalFailure(*g_reporter, g_pending.Number, g_pending.Place);
+}
+
+LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
+  uint32_t number = ExceptionFailureNumber(exception->ExceptionRecord->ExceptionCode);
+  if (number == 0 || g_reporter == nullptr) return EXCEPTION_CONTINUE_SEARCH;
+  if (InterlockedExchange(&g_reporting, 1) != 0) {
+    // Another failure is being reported. If it is this thread's report that
+    // failed, the process ends with the first failure's number; any other
+    // thread waits for the report to end the process.
+    if (g_reportingThread == GetCurrentThreadId()) g_reporter->EndProcess(g_pending.Number & 0xFF);
+    for (;;) Sleep(INFINITE);
+  }
+  g_pending.Number = number;
+  g_pending.Place.Address = static_cast<uint32_t>(
+      reinterpret_cast<uintptr_t>(exception->ExceptionRecord->ExceptionAddress));
+  WalkFrames(exception->ContextRecord->Ebp, &g_pending.Place);
+  // The boxes need far more stack than a thread that overflowed its own has
+  // left, so the report runs on a thread of its own.
+  HANDLE thread = CreateThread(nullptr, 0, ReportOnFreshStack, nullptr, 0, nullptr);
+  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+  g_reportingThread = GetCurrentThreadId();
+  ReportFatalFailure(*g_reporter, g_pending.Number, g_pending.Place);
+}
+
+// ---------------------------------------------------------------------------
+
+class WindowsPlatform final : public Platform {
+ public:
+  int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
+    WCHAR fixedText[kFixedTextLength];
+    WCHAR fixedCaption[kFixedCaptionLength];
+    WideText wideText(text, fixedText, kFixedTextLength);
+    WideText wideCaption(caption, fixedCaption, kFixedCaptionLength);
+    if (wideText.get() == nullptr || wideCaption.get() == nullptr) {
+      // Out of memory for a long text: the bytes as they are still show.
+      return MessageBoxA(WindowOf(owner), text, caption, style);
+    }
+    int answer = MessageBoxW(WindowOf(owner), wideText.get(), wideCaption.get(), style);
+    // The system shows no box at all for an owner that is no window (an "@"
+    // number given wrong): the box then shows without an owner.
+    if (answer <= 0 && owner != 0 && GetLastError() == ERROR_INVALID_WINDOW_HANDLE) {
+      answer = MessageBoxW(nullptr, wideText.get(), wideCaption.get(), style);
+    }
+    return answer;
+  }
+
+  WindowHandle FindProgramManagerWindow() override {
+    return HandleOf(FindWindowA("Progman", nullptr));
+  }
+
+  LocalTime ReadLocalTime() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    LocalTime time;
+    time.Year = now.wYear;
+    time.Month = now.wMonth;
+    time.Day = now.wDay;
+    time.DayOfWeek = now.wDayOfWeek;
+    return time;
+  }
+
+  const char* RawCommandLine() override { return GetCommandLineA(); }
+
+  bool ReadOwnPath(Text* path) override {
+    char buffer[256];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, 255);
+    // 255 means the path did not fit; the system then keeps 254 characters
+    // (or, on older systems, leaves the last one unterminated).
+    bool whole = length != 0 && length < 255;
+    if (length >= 255) length = 254;
+    *path = std::string_view(buffer, length);
+    return whole;
+  }
+
+  bool OpenForReading(const char* name, FileId* file) override {
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    *file = reinterpret_cast<FileId>(handle);
+    return true;
+  }
+
+  uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, size, &got, nullptr)) {
+      *bytesRead = 0;
+      DWORD error = GetLastError();
+      return error != 0 ? error : ERROR_READ_FAULT;
+    }
+    *bytesRead = got;
+    return 0;
+  }
+
+  void CloseFile(FileId file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+  bool IsThisEdition(const char* path) override {
+    VersionBlock candidate(path);
+    if (!candidate.present()) return false;
+    char ownPath[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
+    // Without our own block to compare with, the candidate could be this
+    // very program: it is taken as such, and not started.
+    if (length == 0 || length >= sizeof ownPath) return true;
+    VersionBlock own(ownPath);
+    if (!own.present()) return true;
+    return SameValue(candidate, own, "ProductName") && SameValue(candidate, own, "FileVersion");
+  }
+
+  bool StartProcess(const char* commandLine) override {
+    // The system may write into the command line it is given.
+    size_t size = std::strlen(commandLine) + 1;
+    char* writable = static_cast<char*>(ResizeBlock(nullptr, size));
+    std::memcpy(writable, commandLine, size);
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    // The new process's handles are not needed: they close when this
+    // process ends.
+    BOOL started = CreateProcessA(nullptr, writable, nullptr, nullptr, FALSE,
+                                  CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                                  &startup, &process);
+    ReleaseBlock(writable);
+    return started != FALSE;
+  }
+
+  intptr_t OpenAddress(const char* address) override {
+    return reinterpret_cast<intptr_t>(
+        ShellExecuteA(nullptr, nullptr, address, nullptr, nullptr, SW_SHOWNORMAL));
+  }
+
+  void InstallExceptionFilter() override {
+    g_reporter = this;
+    SetUnhandledExceptionFilter(OnException);
+  }
+
+  __attribute__((noinline)) void LocateFailure(FailurePlace* place) override {
+    place->Address =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    // This routine's own frame holds the frame pointer of the one that asks.
+    const uint32_t* frame = static_cast<const uint32_t*>(__builtin_frame_address(0));
+    WalkFrames(frame[0], place);
+  }
+
+  [[noreturn]] void EndProcess(uint32_t exitCode) override {
+    ExitProcess(exitCode);
+    __builtin_unreachable();
+  }
+};
+
+}  // namespace
+
+// The constructors of objects with static storage, which the C runtime's
+// start-up would run: the linker lists them between a -1 and a 0, and they
+// run last first.
+extern "C" void (*__CTOR_LIST__[])();
+
+extern "C" [[noreturn]] void WinMainCRTStartup() {
+  size_t constructors = 0;
+  while (__CTOR_LIST__[constructors + 1] != nullptr) ++constructors;
+  for (size_t i = constructors; i >= 1; --i) __CTOR_LIST__[i]();
+  WindowsPlatform platform;
+  RunProgram(platform);
+}
