@@ -301,7 +301,7 @@ void BM_PlainRead(benchmark::State& state) {
   for (auto _ : state) {
     Source platform = DiarySource<Source>();
     FileId file = 0;
-    if (!platform.OpenForReading(kReminderFile, &file)) {
+    if (!platform.OpenForReading(ReminderFile, &file)) {
       state.SkipWithError("the diary cannot be opened");
       break;
     }

@@ -15,9 +15,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // for a byte that is not in them.
 constexpr std::array<uint8_t, 256> kFirstPlace = [] {
   std::array<uint8_t, 256> places{};
-  places.fill(static_cast<uint8_t>(kWeekdayCodes.size()));
-  for (size_t at = kWeekdayCodes.size(); at-- > 0;) {
-    places[static_cast<unsigned char>(kWeekdayCodes[at])] = static_cast<uint8_t>(at);
+  places.fill(static_cast<uint8_t>(WeekdayCodes.size()));
+  for (size_t at = WeekdayCodes.size(); at-- > 0;) {
+    places[static_cast<unsigned char>(WeekdayCodes[at])] = static_cast<uint8_t>(at);
   }
   return places;
 }();
@@ -62,7 +62,7 @@ uint16_t ReadWeekday(std::string_view& text) {
   // Most lines begin with a byte that stands nowhere in the codes.
   char first = text[0];
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  if (kFirstPlace[static_cast<unsigned char>(first)] + length > kWeekdayCodes.size()) return kNone;
+  if (kFirstPlace[static_cast<unsigned char>(first)] + length > WeekdayCodes.size()) return kNone;
   char piece[3] = {};
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
@@ -72,10 +72,10 @@ uint16_t ReadWeekday(std::string_view& text) {
   // Every diary line is tried, so the search starts where the piece's first
   // byte first stands, and most lines are settled by that alone.
   for (size_t at = kFirstPlace[static_cast<unsigned char>(piece[0])];
-       at + length <= kWeekdayCodes.size(); ++at) {
-    if (kWeekdayCodes[at] != piece[0]) continue;
-    if (length > 1 && kWeekdayCodes[at + 1] != piece[1]) continue;
-    if (length > 2 && kWeekdayCodes[at + 2] != piece[2]) continue;
+       at + length <= WeekdayCodes.size(); ++at) {
+    if (WeekdayCodes[at] != piece[0]) continue;
+    if (length > 1 && WeekdayCodes[at + 1] != piece[1]) continue;
+    if (length > 2 && WeekdayCodes[at + 2] != piece[2]) continue;
     text.remove_prefix(length);
     return static_cast<uint16_t>((at + 1) / 3);
   }

@@ -10,7 +10,7 @@
 constexpr uint16_t kNone = 255;
 
 // The seven weekday codes, Sunday first, each followed by one blank.
-inline constexpr std::string_view kWeekdayCodes = "NE PO UT ST CT PA SO ";
+inline constexpr std::string_view WeekdayCodes = "NE PO UT ST CT PA SO ";
 
 // A decimal number from the front of `text`, modulo 65536, and the blanks
 // and full stops after it (never the text's last character). 255 and the

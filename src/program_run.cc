@@ -23,7 +23,7 @@ void Run(Platform& platform, const ArgumentList& arguments) {
   if (state.OwnerWindow == 0) state.OwnerWindow = platform.FindProgramManagerWindow();
   ReadClock(state, platform);
   if (!ApplyCommandLineDate(state, platform)) return;
-  if (state.Date.Year == kContentYear) {
+  if (state.Date.Year == ContentYear) {
     ShowDayTexts(state, platform);
     ShowReminders(state, platform);
     return;

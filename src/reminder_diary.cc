@@ -7,7 +7,7 @@
 #include "fatal_failure.h"
 #include "text.h"
 
-const char* const kDayNames[7] = {
+const char* const DayNames[7] = {
     "Ned\xEC" "le",        // Neděle
     "Pond\xEC" "l\xED",    // Pondělí
     "\xDA" "ter\xFD",      // Úterý
@@ -159,7 +159,7 @@ void ShowReminderLine(const RunState& state, Platform& platform, std::string_vie
   // What is left of the line is a tail of it, so it is NUL-terminated too.
   if (weekday != kNone) {
     if (weekday != state.Date.Weekday) return;
-    platform.ShowBox(state.OwnerWindow, line.data(), kDayNames[weekday], kBoxOk);
+    platform.ShowBox(state.OwnerWindow, line.data(), DayNames[weekday], kBoxOk);
     return;
   }
   DateRead date = ReadDate(line, state.Date.Month, state.Date.Year);
@@ -175,7 +175,7 @@ void ShowReminderLine(const RunState& state, Platform& platform, std::string_vie
 
 void ShowReminders(const RunState& state, Platform& platform) {
   FileId file;
-  if (!platform.OpenForReading(kReminderFile, &file)) return;
+  if (!platform.OpenForReading(ReminderFile, &file)) return;
   OpenDiary open(platform, file);
   DiaryReader reader(platform, file);
   std::string_view line;

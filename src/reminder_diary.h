@@ -6,10 +6,10 @@
 #include "platform.h"
 #include "run_state.h"
 
-inline constexpr const char* kReminderFile = "DIAR.TXT";
+inline constexpr const char* ReminderFile = "DIAR.TXT";
 
 // The Czech weekday names, Sunday first, in Windows-1250.
-extern const char* const kDayNames[7];
+extern const char* const DayNames[7];
 
 // Shows, in file order, each reminder of DIAR.TXT (in the current folder)
 // that is due on the run's date. A file that cannot be opened shows

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // "Webovou stránku programu se bohužel nepovedlo otevřít…"
-const char* const kPageOpenFailure =
+const char* const PageOpenFailure =
     "Webovou str\xE1" "nku programu se bohu\x9E" "el nepovedlo otev\xF8\xEDt\x85";
 
 namespace {
@@ -24,7 +24,7 @@ const char* const kQuestionClosing =
 
 Text UpdateQuestion() {
   Text question = kQuestionOpening;
-  question.Append(kHomePageAddress);
+  question.Append(HomePageAddress);
   question.Append(kQuestionClosing);
   return question;
 }
@@ -35,6 +35,6 @@ void OfferUpdate(const RunState& state, Platform& platform) {
                                 kBoxYesNo | kBoxIconQuestion);
   if (answer != kAnswerYes) return;
   // The shell gets no owner window, whatever owns the boxes.
-  intptr_t opened = platform.OpenAddress(kDownloadAddress);
-  if (opened <= 32) platform.ShowBox(state.OwnerWindow, kPageOpenFailure, kCaption, kBoxIconWarning);
+  intptr_t opened = platform.OpenAddress(DownloadAddress);
+  if (opened <= 32) platform.ShowBox(state.OwnerWindow, PageOpenFailure, kCaption, kBoxIconWarning);
 }

@@ -9,13 +9,13 @@
 #ifndef KX_HOME_PAGE_ADDRESS
 #error "KX_HOME_PAGE_ADDRESS must be set by the build"
 #endif
-inline constexpr const char* kHomePageAddress = KX_HOME_PAGE_ADDRESS;
-inline constexpr const char* kDownloadAddress = KX_HOME_PAGE_ADDRESS "#download";
+inline constexpr const char* HomePageAddress = KX_HOME_PAGE_ADDRESS;
+inline constexpr const char* DownloadAddress = KX_HOME_PAGE_ADDRESS "#download";
 
 // The question box's text: the edition holds 2005 only, the page, the offer.
 Text UpdateQuestion();
 // The warning box's text when the page could not be opened.
-extern const char* const kPageOpenFailure;
+extern const char* const PageOpenFailure;
 
 // Asks whether to open the web page and opens its download section on Yes.
 void OfferUpdate(const RunState& state, Platform& platform);

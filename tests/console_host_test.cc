@@ -350,12 +350,12 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
     WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", bin.string());
     EXPECT_EQ(run.exitCode, 0) << c.what;
-    const std::string warning = c.warns ? WarningBox(Shown(kPageOpenFailure)) : std::string();
+    const std::string warning = c.warns ? WarningBox(Shown(PageOpenFailure)) : std::string();
     EXPECT_EQ(run.output, QuestionBox(true) + warning + OkBox("1.1.2006 ", "Nový rok") +
                               OkBox(kUndated, "poznámka"))
         << c.what;
     if (!c.opener.empty()) {
-      EXPECT_EQ(ReadFile(record / "opened"), std::string("1|") + kDownloadAddress + "\n") << c.what;
+      EXPECT_EQ(ReadFile(record / "opened"), std::string("1|") + DownloadAddress + "\n") << c.what;
     }
   }
 }

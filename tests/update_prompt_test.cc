@@ -26,7 +26,7 @@ TEST(UpdatePromptTextTest, TheQuestion) {
   ASSERT_EQ(kClosing.size(), 22u);
   ASSERT_EQ(kOffer.size(), 34u);
   EXPECT_EQ(kClosing.back(), '\x85');
-  EXPECT_EQ(UpdateQuestion().view(), kOpening + kHomePageAddress + kClosing + "\r\r" + kOffer);
+  EXPECT_EQ(UpdateQuestion().view(), kOpening + HomePageAddress + kClosing + "\r\r" + kOffer);
   // The paragraph break has no line feed, and the page is shown without
   // its fragment.
   EXPECT_EQ(UpdateQuestion().view().find('\n'), std::string_view::npos);
@@ -36,16 +36,16 @@ TEST(UpdatePromptTextTest, TheQuestion) {
 TEST(UpdatePromptTextTest, TheWarning) {
   EXPECT_EQ(kFailure.size(), 54u);
   EXPECT_EQ(kFailure.back(), '\x85');
-  EXPECT_EQ(std::string(kPageOpenFailure), kFailure);
+  EXPECT_EQ(std::string(PageOpenFailure), kFailure);
 }
 
 TEST(UpdatePromptTextTest, TheAddresses) {
-  const std::string home = kHomePageAddress;
+  const std::string home = HomePageAddress;
   EXPECT_EQ(home.rfind("http://", 0), 0u);
   ASSERT_GT(home.size(), 17u);
   EXPECT_EQ(home.substr(home.size() - 10), "/tavra.htm");
   EXPECT_EQ(home.find('/', 7), home.size() - 10) << "the page lies at the root of its host";
-  EXPECT_EQ(std::string(kDownloadAddress), home + "#download");
+  EXPECT_EQ(std::string(DownloadAddress), home + "#download");
 }
 
 // A run for 2006 (the clock's year) with no edition of that year at hand,
@@ -93,7 +93,7 @@ TEST(OfferUpdateTest, TheAnswersAndWhatTheShellGives) {
     platform.OpenAddressResult = c.opened;
     EXPECT_EQ(platform.Run(), 0u) << c.what;
     EXPECT_EQ(platform.Boxes, c.boxes) << c.what;
-    EXPECT_EQ(platform.OpenedAddresses, c.asksTheShell ? std::vector<std::string>{kDownloadAddress}
+    EXPECT_EQ(platform.OpenedAddresses, c.asksTheShell ? std::vector<std::string>{DownloadAddress}
                                                        : std::vector<std::string>())
         << c.what;
   }

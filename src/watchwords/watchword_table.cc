@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr int kSlotsPerMonth = 31;
-constexpr int kSlotCount = 12 * kSlotsPerMonth;
+constexpr int kSlotCount = 12 * 31;
 
 // Passes one string and its NUL; the end of the block stops it.
 size_t PassString(std::string_view table, size_t position) {
@@ -24,7 +23,7 @@ std::string_view StringAt(std::string_view table, size_t position) {
 
 DayTexts LoadDayTextsFrom(std::string_view table, uint16_t month, uint16_t day) {
   DayTexts texts;
-  int slot = (static_cast<int>(month) - 1) * kSlotsPerMonth + (static_cast<int>(day) - 1);
+  int slot = DaySlot(month, day);
   if (slot < 0 || slot >= kSlotCount) return texts;
   size_t position = 0;
   for (int passed = 0; passed < 2 * slot && position < table.size(); ++passed) {

@@ -17,6 +17,12 @@ inline std::string_view WatchwordTable() {
   return std::string_view(reinterpret_cast<const char*>(kWatchwordTable), kWatchwordTableSize);
 }
 
+// The day slot of a date: (Month - 1) * 31 + (Day - 1), worked out with
+// signed numbers; 0 to 371 lie in the table.
+inline int DaySlot(uint16_t month, uint16_t day) {
+  return (static_cast<int>(month) - 1) * 31 + (static_cast<int>(day) - 1);
+}
+
 struct DayTexts {
   Text OldTestamentText;
   Text NewTestamentText;

@@ -89,7 +89,7 @@ void CheckReadWeekday(std::string_view before) {
   for (char& c : piece) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  size_t found = piece.empty() ? std::string_view::npos : kWeekdayCodes.find(piece);
+  size_t found = piece.empty() ? std::string_view::npos : WeekdayCodes.find(piece);
   if (weekday == kNone) {
     FUZZ_CHECK(found == std::string_view::npos);
     FUZZ_CHECK(text.size() == before.size());

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(box.Text.find_first_of("\r\n") == std::string::npos);
     bool weekday = false;
     for (uint16_t w = 0; w < 7; ++w) {
-      if (box.Caption == kDayNames[w]) {
+      if (box.Caption == DayNames[w]) {
         FUZZ_CHECK(w == clock.DayOfWeek);
         weekday = true;
       }

@@ -243,7 +243,7 @@ struct Context {
   std::string OwnerWindow;        // decimal handle of the robot's window
 };
 
-const char* const kWeekdayCodes[7] = {"NE", "PO", "UT", "ST", "CT", "PA", "SO"};
+const char* const WeekdayCodes[7] = {"NE", "PO", "UT", "ST", "CT", "PA", "SO"};
 const char* const kWeekdayNames[7] = {"Neděle",  "Pondělí", "Úterý", "Středa",
                                       "Čtvrtek", "Pátek",   "Sobota"};
 
@@ -311,9 +311,9 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
     } else if (inside == "window") {
       pattern->Add(context.OwnerWindow);
     } else if (inside == "weekday code today") {
-      pattern->Add(kWeekdayCodes[context.TodayWeekday]);
+      pattern->Add(WeekdayCodes[context.TodayWeekday]);
     } else if (inside == "weekday code tomorrow") {
-      pattern->Add(kWeekdayCodes[(context.TodayWeekday + 1) % 7]);
+      pattern->Add(WeekdayCodes[(context.TodayWeekday + 1) % 7]);
     } else if (inside == "weekday name today") {
       pattern->Add(Utf8ToCp1250(kWeekdayNames[context.TodayWeekday]));
     } else if (words[0] == "repeat" && words.size() >= 3) {
