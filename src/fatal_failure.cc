@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text.h"
+
 namespace {
 
 Platform* g_platform = nullptr;
@@ -33,17 +35,6 @@ class FailureReport {
   char buffer_[kBoxCapacity + 1];
   size_t size_ = 0;
 };
-
-size_t PutDecimal(char* out, uint32_t value) {
-  char digits[10];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
-}
 
 size_t PutHex8(char* out, uint32_t value) {
   static const char kDigits[] = "0123456789ABCDEF";

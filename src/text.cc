@@ -68,14 +68,18 @@ void Text::Append(std::string_view bytes) {
 
 void Text::Append(char byte) { Append(std::string_view(&byte, 1)); }
 
-void AppendDecimal(Text& text, uint32_t value) {
+size_t PutDecimal(char* out, uint32_t value) {
   char digits[10];
   size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  char ordered[10];
-  for (size_t i = 0; i < n; ++i) ordered[i] = digits[n - 1 - i];
-  text.Append(std::string_view(ordered, n));
+  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+void AppendDecimal(Text& text, uint32_t value) {
+  char digits[10];
+  text.Append(std::string_view(digits, PutDecimal(digits, value)));
 }

@@ -56,5 +56,9 @@ inline std::string_view Slice(std::string_view text, size_t position,
   return std::string_view(text.data() + position, length < left ? length : left);
 }
 
-// Appends the decimal digits of `value`: no sign, no leading zeros, "0" for 0.
+// Writes the decimal digits of `value` (no sign, no leading zeros, "0" for
+// 0) to `out`, which has room for ten, and returns how many there are.
+size_t PutDecimal(char* out, uint32_t value);
+
+// Appends the decimal digits of `value`.
 void AppendDecimal(Text& text, uint32_t value);
