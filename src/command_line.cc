@@ -6,10 +6,6 @@ namespace {
 
 bool IsWordGap(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view Cut(std::string_view text, size_t length) {
-  return text.size() > length ? Slice(text, 0, length) : text;
-}
-
 int DigitValue(char c, int base) {
   int value = 99;
   if (c >= '0' && c <= '9') value = c - '0';
@@ -25,7 +21,7 @@ std::string_view ArgumentList::Entry(size_t index) const {
 }
 
 void ArgumentList::SetOwnPath(std::string_view path, bool whole) {
-  entries_[0] = Cut(path, kMaxEntryLength);
+  entries_[0] = Slice(path, 0, kMaxEntryLength);
   ownPathWhole_ = whole && path.size() <= kMaxEntryLength;
   if (count_ == 0) count_ = 1;
 }
@@ -33,7 +29,7 @@ void ArgumentList::SetOwnPath(std::string_view path, bool whole) {
 void ArgumentList::AddArgument(std::string_view word) {
   if (count_ == 0) count_ = 1;
   if (count_ == kMaxEntries) return;
-  entries_[count_++] = Cut(word, kMaxEntryLength);
+  entries_[count_++] = Slice(word, 0, kMaxEntryLength);
 }
 
 void SplitCommandLine(std::string_view raw, std::string_view ownPath, ArgumentList& arguments,

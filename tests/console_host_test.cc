@@ -139,22 +139,6 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
   return run;
 }
 
-// A Windows-1250 text as the terminal shows it: UTF-8, a carriage return a
-// line break.
-std::string Shown(const std::string& cp1250) {
-  std::string utf8 = Cp1250ToUtf8(cp1250);
-  std::string shown;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      shown += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      shown += utf8[i];
-    }
-  }
-  return shown;
-}
-
 std::string Cp1250(const std::string& utf8) {
   std::string bytes;
   EXPECT_TRUE(Utf8ToCp1250(utf8, &bytes, nullptr)) << utf8;
@@ -166,7 +150,7 @@ std::string DataFileText(size_t index) {
   std::string data = ReadFile(kWatchwordsFile);
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) start = data.find('\0', start) + 1;
-  return Shown(data.substr(start, data.find('\0', start) - start));
+  return Cp1250ToUtf8(data.substr(start, data.find('\0', start) - start));
 }
 
 // What the terminal shows for the boxes (captions and texts in UTF-8).
@@ -177,8 +161,13 @@ std::string WarningBox(const std::string& text) {
   return "--- (!) Korvana 2005 ---\n" + text + "\n[OK]\n\n";
 }
 std::string QuestionBox(bool yes) {
-  return "--- (?) Korvana 2005 ---\n" + Shown(std::string(UpdateQuestion().view())) +
-         "\n[Ano/Ne] " + (yes ? "Ano" : "Ne") + "\n\n";
+  // The two carriage returns of the question show as one empty line.
+  return "--- (?) Korvana 2005 ---\n"
+         "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na "
+         "stránku " KX_HOME_PAGE_ADDRESS
+         " po aktuálnější verzi…\n\n"
+         "Mám zkusit stránku rovnou otevřít?\n[Ano/Ne] " +
+         std::string(yes ? "Ano" : "Ne") + "\n\n";
 }
 
 const std::string kUndated = "[uzel na kapesníku]";
@@ -350,7 +339,9 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
     WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", bin.string());
     EXPECT_EQ(run.exitCode, 0) << c.what;
-    const std::string warning = c.warns ? WarningBox(Shown(PageOpenFailure)) : std::string();
+    const std::string warning =
+        c.warns ? WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…")
+                : std::string();
     EXPECT_EQ(run.output, QuestionBox(true) + warning + OkBox("1.1.2006 ", "Nový rok") +
                               OkBox(kUndated, "poznámka"))
         << c.what;

@@ -97,14 +97,18 @@ size_t CountDays(int year) {
   return days;
 }
 
+// Reads the command's input file whole; says why on `err` when it cannot.
+bool ReadInput(const std::string& file, std::string* data, std::ostream& err) {
+  std::string error;
+  if (ReadWholeFile(file, data, &error)) return true;
+  err << "watchwords_tool: " << error << "\n";
+  return false;
+}
+
 int Check(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  std::string error;
-  if (!ReadWholeFile(file, &data, &error)) {
-    err << "watchwords_tool: " << error << "\n";
-    return kFault;
-  }
+  if (!ReadInput(file, &data, err)) return kFault;
   const std::vector<std::string> faults = CheckDatFile(data, options.year);
   for (const std::string& fault : faults) err << fault << "\n";
   if (!faults.empty()) {
@@ -121,11 +125,7 @@ int Check(const Options& options, std::ostream& out, std::ostream& err) {
 int Dump(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  std::string error;
-  if (!ReadWholeFile(file, &data, &error)) {
-    err << "watchwords_tool: " << error << "\n";
-    return kFault;
-  }
+  if (!ReadInput(file, &data, err)) return kFault;
   const DumpResult dump = DumpListing(data, options.year);
   out << dump.listing;
   out.flush();
@@ -141,11 +141,8 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& listing_file = options.files[0];
   const std::string& target = options.files[1];
   std::string listing;
+  if (!ReadInput(listing_file, &listing, err)) return kFault;
   std::string error;
-  if (!ReadWholeFile(listing_file, &listing, &error)) {
-    err << "watchwords_tool: " << error << "\n";
-    return kFault;
-  }
   const BuildResult built = BuildFromListing(listing, options.year, listing_file);
   if (!built.faults.empty()) {
     for (const std::string& fault : built.faults) err << fault << "\n";
