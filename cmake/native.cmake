@@ -1,5 +1,6 @@
-# The native build: the program's logic as a library, the console host kx5,
-# the editors' tools, and the test suite.
+# The native build: the program's logic as a library, the console host (kx5
+# for the edition of 2005, named for its year like the Windows edition), the
+# editors' tools, and the test suite.
 enable_testing()
 
 if(KX_SANITIZE)
@@ -8,22 +9,34 @@ if(KX_SANITIZE)
 endif()
 
 add_subdirectory(tools)
-kx_add_watchword_block($<TARGET_FILE:watchwords_tool> watchwords_tool)
-
-add_library(kx5_logic STATIC ${KX_LOGIC_SOURCES} "${KX_WATCHWORDS_BLOCK}")
-target_include_directories(kx5_logic PUBLIC "${PROJECT_SOURCE_DIR}/src")
-target_compile_options(kx5_logic PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KX_WARNINGS}>)
-set_source_files_properties("${KX_WATCHWORDS_BLOCK}" PROPERTIES COMPILE_OPTIONS "-w")
-target_compile_definitions(kx5_logic PUBLIC
-  KX_HOME_PAGE_ADDRESS="http://${KX_HOME_PAGE_HOST}/tavra.htm")
 
 add_library(kx5_encoding STATIC src/text_encoding.cc)
 target_include_directories(kx5_encoding PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(kx5_encoding PRIVATE ${KX_WARNINGS})
 
-add_executable(kx5 src/platform_console.cc)
-target_link_libraries(kx5 PRIVATE kx5_logic kx5_encoding)
-target_compile_options(kx5 PRIVATE ${KX_WARNINGS})
+# One console edition: LOGIC_TARGET, the logic for YEAR with the texts of
+# DAT, and PROGRAM_TARGET, the console host named for the year.
+function(kx_add_console_edition program_target logic_target name year dat)
+  kx_add_watchword_block(block "${name}" "${year}" "${dat}"
+                         $<TARGET_FILE:watchwords_tool> watchwords_tool)
+  add_library(${logic_target} STATIC ${KX_LOGIC_SOURCES} "${block}")
+  target_include_directories(${logic_target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${logic_target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KX_WARNINGS}>)
+  kx_edition_definitions(${logic_target} PUBLIC ${year})
 
-add_subdirectory(tests)
-add_subdirectory(bench)
+  kx_edition_names("${year}" exe linux)
+  add_executable(${program_target} ${KX_CONSOLE_SOURCES})
+  set_target_properties(${program_target} PROPERTIES OUTPUT_NAME "${linux}")
+  target_link_libraries(${program_target} PRIVATE ${logic_target} kx5_encoding)
+  target_compile_options(${program_target} PRIVATE ${KX_WARNINGS})
+endfunction()
+
+kx_add_console_edition(kx5 kx5_logic "${KX_EDITION_LINUX_NAME}" "${KX_CONTENT_YEAR}"
+                       "${KX_WATCHWORDS_FILE}")
+
+# The suite knows the project's own texts of 2005; an edition of another
+# year builds its programs and the tool only.
+if(KX_DEFAULT_EDITION)
+  add_subdirectory(tests)
+  add_subdirectory(bench)
+endif()

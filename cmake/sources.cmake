@@ -11,3 +11,7 @@ set(KX_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/src/update_prompt.cc
   ${PROJECT_SOURCE_DIR}/src/watchwords/day_texts_display.cc
   ${PROJECT_SOURCE_DIR}/src/watchwords/watchword_table.cc)
+
+# The console host for Linux, beside the logic.
+set(KX_CONSOLE_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/platform_console.cc)

@@ -1,7 +1,7 @@
-# The Windows edition: KX5.EXE, cross-built for 32-bit Windows, and its
-# suite under Wine (tests/wine).
+# The Windows editions: KX5.EXE (or the edition of the configured year),
+# cross-built for 32-bit Windows, and its suite under Wine (tests/wine).
 #
-# The executable has a budget of 256 KiB, about 80 KB of which are the
+# An executable has a budget of 256 KiB, about 80 KB of which are the
 # year's texts. The logic needs nothing from the C++ runtime library, and the
 # host is linked without the C runtime's start-up code; what remains comes
 # from msvcrt.dll and the system's own DLLs, which every Windows has.
@@ -17,10 +17,8 @@ if(KX_WATCHWORDS_TOOL STREQUAL "" OR NOT EXISTS "${KX_WATCHWORDS_TOOL}"
     "before they are embedded: configure with -DKX_WATCHWORDS_TOOL=<native build>/tools/watchwords_tool "
     "(now: '${KX_WATCHWORDS_TOOL}').")
 endif()
-# The tool's path is also a dependency: a rebuilt tool checks the texts again.
-kx_add_watchword_block("${KX_WATCHWORDS_TOOL}" "${KX_WATCHWORDS_TOOL}")
 
-# The icon group, generated from its pixel description.
+# The icon group, generated from its pixel description; every edition has it.
 set(KX_ICON_SOURCE "${PROJECT_SOURCE_DIR}/res/app_icon.txt")
 set(KX_ICON_RC "${PROJECT_BINARY_DIR}/generated/app_icon.rc")
 add_custom_command(
@@ -31,38 +29,64 @@ add_custom_command(
   COMMENT "Drawing the program's icon"
   VERBATIM)
 
-set(KX_MAP_FILE "${PROJECT_BINARY_DIR}/KX5.map")
+# One Windows edition: TARGET becomes the executable named for YEAR (with
+# its map file beside it), holding the texts of DAT and a version block with
+# FILE_VERSION and PRODUCT_VERSION (up to four numbers joined by dots).
+function(kx_add_windows_edition target year dat file_version product_version)
+  kx_edition_names("${year}" exe linux)
+  string(REGEX REPLACE "\\.EXE$" "" stem "${exe}")
+  kx_version_numbers("${file_version}" "the file version of ${exe}" file_numbers)
+  kx_version_numbers("${product_version}" "the product version of ${exe}" product_numbers)
 
-add_executable(kx5 WIN32
-  ${KX_LOGIC_SOURCES}
-  "${KX_WATCHWORDS_BLOCK}"
-  "${PROJECT_SOURCE_DIR}/src/platform_win32.cc"
-  "${PROJECT_SOURCE_DIR}/res/kx5.rc")
-set_target_properties(kx5 PROPERTIES OUTPUT_NAME KX5 SUFFIX ".EXE")
-# The resource compiler finds the generated icon beside the other generated
-# sources.
-target_include_directories(kx5 PRIVATE "${PROJECT_SOURCE_DIR}/src"
-  $<$<COMPILE_LANGUAGE:RC>:${PROJECT_BINARY_DIR}/generated>)
-target_compile_definitions(kx5 PRIVATE
-  KX_HOME_PAGE_ADDRESS="http://${KX_HOME_PAGE_HOST}/tavra.htm")
-# -fno-omit-frame-pointer: the failure report walks the chain of frames.
-# No exceptions, no type information, no guarded statics: nothing that
-# would bring in the C++ runtime library.
-target_compile_options(kx5 PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
-    -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
-    ${KX_WARNINGS}>)
-set_source_files_properties("${KX_WATCHWORDS_BLOCK}" PROPERTIES COMPILE_OPTIONS "-w")
-set_source_files_properties("${PROJECT_SOURCE_DIR}/res/kx5.rc" PROPERTIES
-  OBJECT_DEPENDS "${KX_ICON_RC}")
-# GUI program, no C runtime start-up (see src/platform_win32.cc), every
-# library linked in statically, unused sections dropped, symbols stripped.
-# Loaded at its fixed base, so that the addresses in a failure report can be
-# looked up in the map file.
-target_link_options(kx5 PRIVATE
-  -mwindows -nostartfiles -static -s
-  -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
-  "-Wl,-Map=${KX_MAP_FILE}")
-target_link_libraries(kx5 PRIVATE kernel32 user32 shell32 version msvcrt)
+  # The tool's path is also a dependency: a rebuilt tool checks the texts again.
+  kx_add_watchword_block(block "${stem}" "${year}" "${dat}"
+                         "${KX_WATCHWORDS_TOOL}" "${KX_WATCHWORDS_TOOL}")
 
-add_subdirectory(tests/wine)
+  set(KX_RC_EXE "${exe}")
+  set(KX_RC_YEAR "${year}")
+  set(KX_RC_FILE_VERSION "${file_version}")
+  set(KX_RC_FILE_VERSION_NUMBERS "${file_numbers}")
+  set(KX_RC_PRODUCT_VERSION "${product_version}")
+  set(KX_RC_PRODUCT_VERSION_NUMBERS "${product_numbers}")
+  set(rc "${PROJECT_BINARY_DIR}/generated/${stem}.rc")
+  configure_file("${PROJECT_SOURCE_DIR}/res/edition.rc.in" "${rc}" @ONLY)
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${KX_ICON_RC}")
+
+  set(map "${PROJECT_BINARY_DIR}/${stem}.map")
+  add_executable(${target} WIN32
+    ${KX_LOGIC_SOURCES}
+    "${block}"
+    "${PROJECT_SOURCE_DIR}/src/platform_win32.cc"
+    "${rc}")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE")
+  # The resource compiler finds the generated icon beside the other
+  # generated sources.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src"
+    $<$<COMPILE_LANGUAGE:RC>:${PROJECT_BINARY_DIR}/generated>)
+  kx_edition_definitions(${target} PRIVATE ${year})
+  # -fno-omit-frame-pointer: the failure report walks the chain of frames.
+  # No exceptions, no type information, no guarded statics: nothing that
+  # would bring in the C++ runtime library.
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
+      -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
+      ${KX_WARNINGS}>)
+  # GUI program, no C runtime start-up (see src/platform_win32.cc), every
+  # library linked in statically, unused sections dropped, symbols stripped.
+  # Loaded at its fixed base, so that the addresses in a failure report can
+  # be looked up in the map file.
+  target_link_options(${target} PRIVATE
+    -mwindows -nostartfiles -static -s
+    -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
+    "-Wl,-Map=${map}")
+  target_link_libraries(${target} PRIVATE kernel32 user32 shell32 version msvcrt)
+endfunction()
+
+kx_add_windows_edition(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}"
+                       "${KX_EDITION_FILE_VERSION}" "${KX_PRODUCT_VERSION}")
+
+# The suite knows the project's own texts of 2005; an edition of another
+# year builds its program only.
+if(KX_DEFAULT_EDITION)
+  add_subdirectory(tests/wine)
+endif()

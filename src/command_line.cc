@@ -111,6 +111,6 @@ bool ApplyCommandLineDate(RunState& state, Platform& platform) {
   if (state.Date.Day != kNone) return true;
   Text warning = "Neplatn\xFD parametr:  ";
   warning.Append(state.ParameterLine.view());
-  platform.ShowBox(0, warning.c_str(), "Korvana 2005", kBoxIconWarning);
+  platform.ShowBox(0, warning.c_str(), ProgramCaption, kBoxIconWarning);
   return false;
 }

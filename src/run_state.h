@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
+#include "edition.h"
 #include "platform.h"
 #include "text.h"
-
-// The one year whose texts this edition carries.
-constexpr uint16_t ContentYear = 2005;
 
 // The date a run works with. All four fields come from the local clock; a
 // date on the command line replaces Day, Month and Year but never Weekday.

@@ -8,11 +8,10 @@ const char* const PageOpenFailure =
 
 namespace {
 
-const char* const kCaption = "Korvana 2005";
-
-// "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na stránku "
+// "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na stránku ",
+// with the edition's year.
 const char* const kQuestionOpening =
-    "Tato verze programu obsahuje pouze texty pro rok 2005. "
+    "Tato verze programu obsahuje pouze texty pro rok " KX_CONTENT_YEAR_TEXT ". "
     "Pod\xEDvejte se pros\xEDm na str\xE1nku ";
 // " po aktuálnější verzi…", two carriage returns, "Mám zkusit stránku rovnou otevřít?"
 const char* const kQuestionClosing =
@@ -31,10 +30,11 @@ Text UpdateQuestion() {
 
 void OfferUpdate(const RunState& state, Platform& platform) {
   Text question = UpdateQuestion();
-  int answer = platform.ShowBox(state.OwnerWindow, question.c_str(), kCaption,
+  int answer = platform.ShowBox(state.OwnerWindow, question.c_str(), ProgramCaption,
                                 kBoxYesNo | kBoxIconQuestion);
   if (answer != kAnswerYes) return;
   // The shell gets no owner window, whatever owns the boxes.
   intptr_t opened = platform.OpenAddress(DownloadAddress);
-  if (opened <= 32) platform.ShowBox(state.OwnerWindow, PageOpenFailure, kCaption, kBoxIconWarning);
+  if (opened <= 32)
+    platform.ShowBox(state.OwnerWindow, PageOpenFailure, ProgramCaption, kBoxIconWarning);
 }

@@ -12,7 +12,7 @@
 inline constexpr const char* HomePageAddress = KX_HOME_PAGE_ADDRESS;
 inline constexpr const char* DownloadAddress = KX_HOME_PAGE_ADDRESS "#download";
 
-// The question box's text: the edition holds 2005 only, the page, the offer.
+// The question box's text: the edition holds its year only, the page, the offer.
 Text UpdateQuestion();
 // The warning box's text when the page could not be opened.
 extern const char* const PageOpenFailure;
