@@ -7,46 +7,165 @@
 //
 // Input: Day and Month (1 byte each), Year (2 bytes) and the clock's
 // weekday (1 byte), then the bytes of the file.
+//
+// A 4 KB input gives up to 4,096 boxes, so the platform here does as little
+// as it can per call: it keeps the boxes as one run of bytes in buffers that
+// live from one input to the next, and nothing is allocated once they have
+// grown.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "fake_platform.h"
 #include "fuzz_check.h"
+#include "platform.h"
+#include "program_run.h"
 #include "reminder_diary.h"
 #include "run_state.h"
 
 namespace {
 
 constexpr WindowHandle kProgman = 0x10010;
+constexpr FileId kDiary = 7;
+constexpr std::string_view kUndatedCaption =
+    "[uzel na kapesn\xED"
+    "ku]";
 
-// The file's lines as a person reads them: a line ends at LF, CR or CR LF,
-// the last one needs no end, and a byte 26 at the start of a line ends the
-// data.
-std::vector<std::string_view> LinesOf(std::string_view file) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < file.size() && file[start] != 26) {
-    size_t end = file.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(file.substr(start));
-      break;
-    }
-    lines.push_back(file.substr(start, end - start));
-    start = end + 1;
-    if (file[end] == '\r' && start < file.size() && file[start] == '\n') ++start;
-  }
-  return lines;
+// Thrown by EndProcess, where the real process would have ended.
+struct ProcessEnded {
+  uint32_t ExitCode;
+};
+
+// Appends a box to `boxes`: its owner, style, caption and text, each text
+// after its length, so that two runs of boxes are equal exactly when their
+// boxes are.
+void AppendBox(std::string& boxes, WindowHandle owner, std::string_view text,
+               std::string_view caption, uint32_t style) {
+  const uint32_t header[4] = {owner, style, static_cast<uint32_t>(caption.size()),
+                              static_cast<uint32_t>(text.size())};
+  boxes.append(reinterpret_cast<const char*>(header), sizeof header);
+  boxes.append(caption);
+  boxes.append(text);
 }
 
-bool IsTypedDate(const std::string& caption) {
+// The platform of one input's run: the clock, one diary, and every other
+// question answered as a system without editions or a browser would.
+class RunPlatform : public Platform {
+ public:
+  LocalTime Clock;
+  std::string_view Diary;
+
+  std::string* Reminders = nullptr;  // the boxes shown once the diary is open
+  size_t BoxesBeforeDiary = 0;
+  size_t ReminderCount = 0;
+  int Opens = 0;
+  int Closes = 0;
+  int Reads = 0;
+  bool Misuse = false;  // a read or close of a file that is not open
+
+  int ShowBox(WindowHandle owner, const char* text, const char* caption,
+              uint32_t style) override {
+    FUZZ_CHECK(text != nullptr && caption != nullptr);
+    if (Opens == 0) {
+      ++BoxesBeforeDiary;
+    } else {
+      FUZZ_CHECK(Closes == 0);
+      ++ReminderCount;
+      AppendBox(*Reminders, owner, text, caption, style);
+    }
+    return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
+  }
+  WindowHandle FindProgramManagerWindow() override { return kProgman; }
+  LocalTime ReadLocalTime() override { return Clock; }
+  const char* RawCommandLine() override { return "KX5.EXE"; }
+  bool ReadOwnPath(Text* path) override {
+    *path = "C:\\Prog\\KX5.EXE";
+    return true;
+  }
+  bool OpenForReading(const char* name, FileId* file) override {
+    if (std::strcmp(name, "DIAR.TXT") != 0) return false;
+    ++Opens;
+    position_ = 0;
+    *file = kDiary;
+    return true;
+  }
+  uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
+    if (file != kDiary || Opens != 1 || Closes != 0) Misuse = true;
+    ++Reads;
+    size_t n = Diary.size() - position_;
+    if (n > size) n = size;
+    std::memcpy(buffer, Diary.data() + position_, n);
+    position_ += n;
+    *bytesRead = static_cast<uint32_t>(n);
+    return 0;
+  }
+  void CloseFile(FileId file) override {
+    if (file != kDiary) Misuse = true;
+    ++Closes;
+  }
+  bool IsThisEdition(const char*) override { return false; }
+  bool StartProcess(const char*) override { return false; }
+  intptr_t OpenAddress(const char*) override { return 2; }
+  void InstallExceptionFilter() override {}
+  void LocateFailure(FailurePlace* place) override { *place = FailurePlace(); }
+  [[noreturn]] void EndProcess(uint32_t exitCode) override { throw ProcessEnded{exitCode}; }
+
+ private:
+  size_t position_ = 0;
+};
+
+// Collects the boxes of the lines shown one by one.
+class LinePlatform : public RunPlatform {
+ public:
+  int ShowBox(WindowHandle owner, const char* text, const char* caption,
+              uint32_t style) override {
+    AppendBox(*Reminders, owner, text, caption, style);
+    return 1;
+  }
+};
+
+// Where the first CR or LF from `from` stands, or the text's size. A plain
+// loop: find_first_of would ask memchr once a byte.
+size_t LineBreak(std::string_view text, size_t from) {
+  while (from < text.size() && text[from] != '\r' && text[from] != '\n') ++from;
+  return from;
+}
+
+bool IsTypedDate(std::string_view caption) {
   if (caption.empty() || caption[0] < '0' || caption[0] > '9') return false;
   for (char c : caption) {
     if ((c < '0' || c > '9') && c != ' ' && c != '.') return false;
   }
   return true;
+}
+
+// Checks every box of a run of boxes made by AppendBox.
+void CheckReminderBoxes(std::string_view boxes, const LocalTime& clock) {
+  while (!boxes.empty()) {
+    uint32_t header[4];
+    FUZZ_CHECK(boxes.size() >= sizeof header);
+    std::memcpy(header, boxes.data(), sizeof header);
+    boxes.remove_prefix(sizeof header);
+    const std::string_view caption = boxes.substr(0, header[2]);
+    const std::string_view text = boxes.substr(header[2], header[3]);
+    boxes.remove_prefix(header[2] + header[3]);
+
+    FUZZ_CHECK(header[0] == kProgman);
+    FUZZ_CHECK(header[1] == kBoxOk);
+    FUZZ_CHECK(LineBreak(text, 0) == text.size());
+    bool weekday = false;
+    for (uint16_t w = 0; w < 7; ++w) {
+      if (caption == std::string_view(DayNames[w])) {
+        FUZZ_CHECK(w == clock.DayOfWeek);
+        weekday = true;
+      }
+    }
+    // A run whose day is 255, which no clock gives, takes a line without a
+    // date for one of that day: its typed date is then empty.
+    bool noDateOnDay255 = caption.empty() && clock.Day == 255;
+    FUZZ_CHECK(weekday || caption == kUndatedCaption || IsTypedDate(caption) || noDateOnDay255);
+  }
 }
 
 }  // namespace
@@ -58,63 +177,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clock.Month = input.Byte();
   clock.Year = input.Word();
   clock.DayOfWeek = input.Byte();
-  std::string_view file = input.Rest();
+  const std::string_view file = input.Rest();
 
-  FakePlatform platform;
-  platform.CommandLine = "KX5.EXE";
+  // Kept from one input to the next, so that they stop allocating.
+  static std::string* const shown = new std::string;
+  static std::string* const expected = new std::string;
+  static std::string* const line = new std::string;
+  shown->clear();
+  expected->clear();
+
+  RunPlatform platform;
   platform.Clock = clock;
-  platform.ProgramManager = kProgman;
-  platform.Files["DIAR.TXT"].Content = std::string(file);
-  FUZZ_CHECK(platform.Run() == 0);
-  FUZZ_CHECK(platform.OpenFiles == 0);
-  FUZZ_CHECK(platform.ReadCalls <= static_cast<int>(file.size() / 256) + 2);
-
-  // The boxes shown before the file was opened are the day's texts or the
-  // update question; the rest are the reminders.
-  size_t before = 0;
-  bool opened = false, closed = false;
-  for (const std::string& event : platform.Events) {
-    if (event == "open DIAR.TXT") opened = true;
-    if (event == "close") closed = opened;
-    if (!opened && event.rfind("box ", 0) == 0) ++before;
+  platform.Diary = file;
+  platform.Reminders = shown;
+  uint32_t exitCode = 1;
+  try {
+    RunProgram(platform);
+  } catch (const ProcessEnded& ended) {
+    exitCode = ended.ExitCode;
   }
-  FUZZ_CHECK(opened && closed);
-  FUZZ_CHECK(before <= platform.Boxes.size());
-  std::vector<Box> reminders(platform.Boxes.begin() + static_cast<long>(before),
-                             platform.Boxes.end());
+  FUZZ_CHECK(exitCode == 0);
+  FUZZ_CHECK(platform.Opens == 1 && platform.Closes == 1 && !platform.Misuse);
+  FUZZ_CHECK(platform.Reads <= static_cast<int>(file.size() / 256) + 2);
+  FUZZ_CHECK(platform.BoxesBeforeDiary <= 2);
 
+  // The file's lines as a person reads them: a line ends at LF, CR or
+  // CR LF, the last one needs no end, and a byte 26 at the start of a line
+  // ends the data.
   RunState state;
   state.Date.Day = clock.Day;
   state.Date.Month = clock.Month;
   state.Date.Year = clock.Year;
   state.Date.Weekday = clock.DayOfWeek;
   state.OwnerWindow = kProgman;
-  FakePlatform oneByOne;
-  for (std::string_view line : LinesOf(file)) {
-    Text copy = line;  // a line as the reader gives it, followed by a NUL
-    ShowReminderLine(state, oneByOne, copy.view());
-  }
-  FUZZ_CHECK(reminders == oneByOne.Boxes);
-
-  for (const Box& box : reminders) {
-    FUZZ_CHECK(box.Owner == kProgman);
-    FUZZ_CHECK(box.Style == kBoxOk);
-    FUZZ_CHECK(box.Text.find_first_of("\r\n") == std::string::npos);
-    bool weekday = false;
-    for (uint16_t w = 0; w < 7; ++w) {
-      if (box.Caption == DayNames[w]) {
-        FUZZ_CHECK(w == clock.DayOfWeek);
-        weekday = true;
-      }
+  LinePlatform oneByOne;
+  oneByOne.Reminders = expected;
+  size_t start = 0;
+  while (start < file.size() && file[start] != 26) {
+    const size_t end = LineBreak(file, start);
+    // A line as the reader gives it, followed by a NUL.
+    line->assign(file.substr(start, end - start));
+    ShowReminderLine(state, oneByOne, *line);
+    start = end + 1;
+    if (end < file.size() && file[end] == '\r' && start < file.size() && file[start] == '\n') {
+      ++start;
     }
-    // A run whose day is 255, which no clock gives, takes a line without a
-    // date for one of that day: its typed date is then empty.
-    bool noDateOnDay255 = box.Caption.empty() && clock.Day == 255;
-    FUZZ_CHECK(weekday ||
-               box.Caption ==
-                   "[uzel na kapesn\xED"
-                   "ku]" ||
-               IsTypedDate(box.Caption) || noDateOnDay255);
   }
+  FUZZ_CHECK(*shown == *expected);
+  CheckReminderBoxes(*shown, clock);
   return 0;
 }
