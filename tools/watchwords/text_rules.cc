@@ -329,21 +329,24 @@ void CheckBlanks(std::string_view text, std::vector<Finding>& findings) {
 }
 
 void CheckQuotes(std::string_view text, std::vector<Finding>& findings) {
-  std::optional<size_t> open;
+  // Where the open quotation starts, npos for none. (A std::optional here
+  // draws a false "may be used uninitialized" from GCC 12 at -Os.)
+  constexpr size_t kNone = std::string_view::npos;
+  size_t open = kNone;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == kOpeningQuote) {
-      if (open) {
+      if (open != kNone) {
         findings.push_back(Warning("„" + At(i) + " opens a quotation while the one opened" +
-                                   At(*open) + " is still open"));
+                                   At(open) + " is still open"));
       }
       open = i;
     } else if (text[i] == kClosingQuote) {
-      if (!open) findings.push_back(Warning("“" + At(i) + " closes no quotation"));
-      open.reset();
+      if (open == kNone) findings.push_back(Warning("“" + At(i) + " closes no quotation"));
+      open = kNone;
     }
   }
-  if (open) {
-    findings.push_back(Warning("the quotation opened" + At(*open) + " is never closed with “"));
+  if (open != kNone) {
+    findings.push_back(Warning("the quotation opened" + At(open) + " is never closed with “"));
   }
 }
 
