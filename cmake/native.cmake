@@ -34,7 +34,8 @@ endfunction()
 # A test that runs the console edition PROGRAM_TARGET as its user would and
 # finds the texts of DAT and the year YEAR in what it shows.
 function(kx_add_edition_run_test program_target year dat)
-  add_test(NAME ${program_target}_shows_its_edition
+  kx_edition_names("${year}" exe linux)
+  add_test(NAME ${linux}_shows_its_edition
            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:${program_target}>
                    -DTOOL=$<TARGET_FILE:watchwords_tool> -DDAT=${dat} -DYEAR=${year}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${program_target}_run
