@@ -12,7 +12,8 @@ endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${TOOL}" dump "${DAT}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+execute_process(COMMAND "${TOOL}" dump --year ${YEAR} "${DAT}" OUTPUT_VARIABLE listing
+                RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the tool cannot dump ${DAT}: ${status}")
 endif()
