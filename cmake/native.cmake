@@ -14,6 +14,11 @@ add_library(kx5_encoding STATIC src/text_encoding.cc)
 target_include_directories(kx5_encoding PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(kx5_encoding PRIVATE ${KX_WARNINGS})
 
+add_library(kx5_console_host STATIC ${KX_CONSOLE_HOST_SOURCES})
+target_include_directories(kx5_console_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(kx5_console_host PUBLIC kx5_encoding)
+target_compile_options(kx5_console_host PRIVATE ${KX_WARNINGS})
+
 # One console edition: LOGIC_TARGET, the logic for YEAR with the texts of
 # DAT, and PROGRAM_TARGET, the console host named for the year.
 function(kx_add_console_edition program_target logic_target name year dat)
@@ -27,7 +32,7 @@ function(kx_add_console_edition program_target logic_target name year dat)
   kx_edition_names("${year}" exe linux)
   add_executable(${program_target} ${KX_CONSOLE_SOURCES})
   set_target_properties(${program_target} PROPERTIES OUTPUT_NAME "${linux}")
-  target_link_libraries(${program_target} PRIVATE ${logic_target} kx5_encoding)
+  target_link_libraries(${program_target} PRIVATE ${logic_target} kx5_console_host)
   target_compile_options(${program_target} PRIVATE ${KX_WARNINGS})
 endfunction()
 

@@ -12,6 +12,11 @@ set(KX_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/src/watchwords/day_texts_display.cc
   ${PROJECT_SOURCE_DIR}/src/watchwords/watchword_table.cc)
 
-# The console host for Linux, beside the logic.
+# The console host for Linux, beside the logic: its platform, and the parts
+# that are the same for every edition (the terminal, the reading of Linux
+# text), which the tests link too.
 set(KX_CONSOLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform_console.cc)
+set(KX_CONSOLE_HOST_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/console_linux_text.cc
+  ${PROJECT_SOURCE_DIR}/src/console_terminal.cc)

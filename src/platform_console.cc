@@ -1,9 +1,11 @@
 // The console host for Linux: the same run as the Windows edition, with
-// each message box written to the terminal as its caption and its text in
-// UTF-8, OK boxes waiting for Enter and Yes/No boxes reading an answer.
-// At the end of input an OK box just closes and a question counts as No, so
-// the host also runs straight through from a script.
+// each message box written to the terminal (console_terminal.h), OK boxes
+// waiting for Enter and Yes/No boxes reading an answer. At the end of input
+// an OK box just closes and a question counts as No, so the host also runs
+// straight through from a script. The diary and the command line are taken
+// as Linux writes them, UTF-8 or Windows-1250 (console_linux_text.h).
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -18,15 +20,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "block_allocator.h"
 #include "command_line.h"
+#include "console_linux_text.h"
+#include "console_terminal.h"
 #include "fatal_failure.h"
 #include "platform.h"
 #include "program_run.h"
 #include "text.h"
-#include "text_encoding.h"
 
 namespace {
 
@@ -34,64 +40,6 @@ namespace {
 // Windows edition would see them.
 constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kErrorReadFault = 30;
-
-std::string ShownText(const char* bytes) {
-  // A carriage return inside a text is a line break in a box.
-  std::string utf8 = Cp1250ToUtf8(bytes);
-  std::string shown;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      shown += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      shown += utf8[i];
-    }
-  }
-  return shown;
-}
-
-void WriteAll(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// One line of the user's answer; false at the end of input.
-bool ReadAnswer(std::string* answer) {
-  answer->clear();
-  for (;;) {
-    char c;
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return !answer->empty();
-    if (c == '\n') return true;
-    *answer += c;
-  }
-}
-
-// Rebuilds a command line from the arguments the system split, quoting the
-// words that the program's own splitting would otherwise take apart.
-std::string JoinArguments(int argc, char** argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string word = argv[i];
-    if (i > 0) line += ' ';
-    bool plain = !word.empty() && word.find_first_of(" \t\r") == std::string::npos &&
-                 word[0] != '"' && word[0] != '\'';
-    if (plain) {
-      line += word;
-    } else if (word.find('"') == std::string::npos) {
-      line += '"' + word + '"';
-    } else {
-      line += '\'' + word + '\'';
-    }
-  }
-  return line;
-}
 
 std::string ProgramPath() {
   std::vector<char> buffer(4096);
@@ -116,11 +64,17 @@ bool SameContent(const std::string& a, const std::string& b) {
   return same;
 }
 
-// Starts `path` with `arguments` and tells whether the program could be run:
-// a pipe closed on exec reports an exec that failed.
-bool Spawn(const std::string& path, const std::vector<std::string>& arguments, bool wait) {
+// How a started program went: it never ran, it ran, or it ran and ended
+// with exit code 0.
+enum class Started { No, Ran, Succeeded };
+
+// Runs `path` with `arguments` (found on the PATH when `search`) in this
+// terminal and waits for it to end. A pipe closed on exec tells an exec that
+// failed from a program that ran.
+Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments,
+                    bool search) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return Started::No;
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -128,11 +82,11 @@ bool Spawn(const std::string& path, const std::vector<std::string>& arguments, b
   if (child < 0) {
     close(report[0]);
     close(report[1]);
-    return false;
+    return Started::No;
   }
   if (child == 0) {
     close(report[0]);
-    if (wait) {
+    if (search) {
       execvp(path.c_str(), argv.data());
     } else {
       execv(path.c_str(), argv.data());
@@ -149,46 +103,101 @@ bool Spawn(const std::string& path, const std::vector<std::string>& arguments, b
     n = read(report[0], &error, sizeof error);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
-  bool started = n == 0;
-  if (!wait) return started;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return started && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (n != 0) return Started::No;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Started::Succeeded : Started::Ran;
 }
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char ca = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+    char cb = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+    if (ca != cb) return false;
+  }
+  return *a == *b;
+}
+
+// A path of the program's logic (backslashes, the Windows file name of an
+// edition such as KX6.EXE) as the console host's file: slashes, and the
+// name in lower case without its extension, kx6.
+std::string LinuxEditionPath(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const size_t name = path.find_last_of('/') + 1;  // 0 when there is no slash
+  if (path.size() >= name + 4 && EqualIgnoringCase(path.c_str() + path.size() - 4, ".EXE")) {
+    path.resize(path.size() - 4);
+  }
+  for (size_t i = name; i < path.size(); ++i) {
+    if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] - 'A' + 'a');
+  }
+  return path;
+}
+
+// The name by which Windows would find `name` in the current folder, where
+// case does not count: `name` itself when it exists, else the first name in
+// byte order that matches it whatever the case, else `name`.
+std::string NameAsWindowsFindsIt(const char* name) {
+  struct stat info;
+  if (lstat(name, &info) == 0 || errno != ENOENT || std::strchr(name, '/') != nullptr) return name;
+  std::string found = name;
+  bool any = false;
+  if (DIR* folder = opendir(".")) {
+    while (const dirent* entry = readdir(folder)) {
+      if (!EqualIgnoringCase(entry->d_name, name)) continue;
+      if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+      any = true;
+    }
+    closedir(folder);
+  }
+  return found;
+}
+
+// An open diary: its descriptor, read through the conversion of Linux text.
+class DiaryFile : public ByteSource {
+ public:
+  explicit DiaryFile(int fd) : fd_(fd), reader_(*this) {}
+  ~DiaryFile() override { close(fd_); }
+  DiaryFile(const DiaryFile&) = delete;
+  DiaryFile& operator=(const DiaryFile&) = delete;
+
+  LinuxTextReader& reader() { return reader_; }
+
+  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
+    ssize_t n;
+    do {
+      n = read(fd_, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *got = 0;
+      return errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorReadFault;
+    }
+    *got = static_cast<uint32_t>(n);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  LinuxTextReader reader_;
+};
 
 class ConsolePlatform;
 ConsolePlatform* g_console = nullptr;
 
 class ConsolePlatform : public Platform {
  public:
-  ConsolePlatform(int argc, char** argv) : commandLine_(JoinArguments(argc, argv)) {}
+  ConsolePlatform(int argc, char** argv) : commandLine_(CommandLineFromArguments(argc, argv)) {}
 
   int ShowBox(WindowHandle owner, const char* text, const char* caption,
               uint32_t style) override {
-    std::string header = "--- ";
-    uint32_t icon = style & 0xF0;
-    if (icon == kBoxIconWarning) header += "(!) ";
-    if (icon == kBoxIconQuestion) header += "(?) ";
-    header += ShownText(caption);
-    if (owner != 0) {
-      char number[32];
-      std::snprintf(number, sizeof number, " [owner 0x%08X]", owner);
-      header += number;
-    }
-    WriteAll(header + " ---\n" + ShownText(text) + "\n");
-    std::string answer;
-    if ((style & 0x0F) == kBoxYesNo) {
-      WriteAll("[Ano/Ne] ");
-      bool got = ReadAnswer(&answer);
-      bool yes = got && !answer.empty() &&
-                 (answer[0] == 'a' || answer[0] == 'A' || answer[0] == 'y' || answer[0] == 'Y');
-      WriteAll(yes ? "Ano\n\n" : "Ne\n\n");
-      return yes ? kAnswerYes : kAnswerNo;
-    }
-    WriteAll("[OK]\n\n");
-    ReadAnswer(&answer);
-    return 1;
+    WriteToTerminal(BoxOnTerminal(owner, text, caption, style));
+    std::optional<std::string> answer = ReadTerminalLine();
+    if ((style & 0x0F) != kBoxYesNo) return 1;
+    bool yes = AnswersYes(answer);
+    WriteToTerminal(AnswerOnTerminal(yes));
+    return yes ? kAnswerYes : kAnswerNo;
   }
 
   // A terminal has no program manager; the boxes have no owner.
@@ -226,57 +235,60 @@ class ConsolePlatform : public Platform {
     return faithful && !own.empty() && own.size() <= 254;
   }
 
+  // The diary is read as Linux text: a UTF-8 one is converted as it is
+  // read.
   bool OpenForReading(const char* name, FileId* file) override {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int fd = open(NameAsWindowsFindsIt(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
       close(fd);
       return false;
     }
-    *file = static_cast<FileId>(fd);
+    DiaryFile* diary = new (std::nothrow) DiaryFile(fd);
+    if (diary == nullptr) {
+      close(fd);
+      ReportMemoryExhausted();
+    }
+    *file = reinterpret_cast<FileId>(diary);
     return true;
   }
 
   uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
-    ssize_t n;
-    do {
-      n = read(static_cast<int>(file), buffer, size);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      *bytesRead = 0;
-      return errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorReadFault;
-    }
-    *bytesRead = static_cast<uint32_t>(n);
-    return 0;
+    return reinterpret_cast<DiaryFile*>(file)->reader().Read(buffer, size, bytesRead);
   }
 
-  void CloseFile(FileId file) override { close(static_cast<int>(file)); }
+  void CloseFile(FileId file) override { delete reinterpret_cast<DiaryFile*>(file); }
 
   bool IsThisEdition(const char* path) override {
-    return SameContent(LinuxPath(path), ProgramPath());
+    return SameContent(LinuxEditionPath(path), ProgramPath());
   }
 
+  // The edition runs in this terminal, and this run waits for it, so that
+  // the shell's prompt comes back only once the edition has shown its
+  // boxes. It counts as started once its program runs, however it ends.
   bool StartProcess(const char* commandLine) override {
     std::string line = commandLine;
     if (line.size() < 2 || line[0] != '"') return false;
     size_t close = line.find('"', 1);
     if (close == std::string::npos) return false;
-    std::string path = LinuxPath(line.substr(1, close - 1));
+    std::string path = LinuxEditionPath(line.substr(1, close - 1));
     ArgumentList words;
     SplitCommandLine(line, path, words);
+    // In UTF-8, which the edition turns back into exactly these words.
     std::vector<std::string> arguments{path};
     for (size_t i = 1; i <= words.ArgumentCount(); ++i) {
-      arguments.emplace_back(words.Entry(i));
+      arguments.push_back(WordForLinux(words.Entry(i)));
     }
-    return Spawn(path, arguments, false);
+    return RunToItsEnd(path, arguments, false) != Started::No;
   }
 
   intptr_t OpenAddress(const char* address) override {
     // The desktop's usual opener, when there is one; the address is passed
     // as one argument, never through a shell.
     constexpr intptr_t kOpened = 42, kNoOpener = 2;
-    return Spawn("xdg-open", {"xdg-open", address}, true) ? kOpened : kNoOpener;
+    return RunToItsEnd("xdg-open", {"xdg-open", address}, true) == Started::Succeeded ? kOpened
+                                                                                     : kNoOpener;
   }
 
   void InstallExceptionFilter() override {
@@ -311,13 +323,6 @@ class ConsolePlatform : public Platform {
   }
 
  private:
-  static std::string LinuxPath(std::string path) {
-    for (char& c : path) {
-      if (c == '\\') c = '/';
-    }
-    return path;
-  }
-
   // Addresses are shown as offsets into the program, like a Windows image
   // loaded at its preferred base.
   static uint32_t CodeAddress(const void* address) {
@@ -347,6 +352,7 @@ class ConsolePlatform : public Platform {
 }  // namespace
 
 int main(int argc, char** argv) {
+  GuardStandardDescriptors();
   ConsolePlatform platform(argc, argv);
   RunProgram(platform);
 }

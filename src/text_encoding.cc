@@ -1,5 +1,7 @@
 #include "text_encoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -27,20 +29,6 @@ constexpr char16_t kHighHalf[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // 0xF0
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    // Every character of the table lies in the Basic Multilingual Plane.
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // Decodes the UTF-8 character at utf8[pos]; false when it is malformed.
 bool DecodeUtf8(std::string_view utf8, size_t pos, char32_t* c, size_t* length) {
@@ -79,24 +67,72 @@ bool DecodeUtf8(std::string_view utf8, size_t pos, char32_t* c, size_t* length) 
   return true;
 }
 
-// The Windows-1250 byte of a character, or -1 when it has none.
-int Cp1250ByteOf(char32_t c) {
-  if (c < 0x80) return static_cast<int>(c);
-  if (c == kReplacement) return -1;  // it stands only for the undefined bytes
+// The characters of the high half with their bytes, in the order of the
+// characters, for a binary search.
+struct CharacterByte {
+  char16_t Character;
+  uint8_t Byte;
+};
+constexpr size_t kDefinedCount = 123;  // 128 less the five undefined bytes
+
+constexpr std::array<CharacterByte, kDefinedCount> SortedHighHalf() {
+  std::array<CharacterByte, kDefinedCount> sorted{};
+  size_t count = 0;
   for (int i = 0; i < 128; ++i) {
-    if (kHighHalf[i] == c) return 0x80 + i;
+    if (kHighHalf[i] == kReplacement) continue;
+    CharacterByte entry{kHighHalf[i], static_cast<uint8_t>(0x80 + i)};
+    size_t at = count++;
+    while (at > 0 && sorted[at - 1].Character > entry.Character) {
+      sorted[at] = sorted[at - 1];
+      --at;
+    }
+    sorted[at] = entry;
   }
-  return -1;
+  return sorted;
 }
 
+constexpr std::array<CharacterByte, kDefinedCount> kByCharacter = SortedHighHalf();
+
 }  // namespace
+
+char32_t Cp1250Character(uint8_t byte) {
+  return byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]};
+}
+
+int Cp1250ByteOf(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (c > 0xFFFF) return -1;
+  const auto found =
+      std::lower_bound(kByCharacter.begin(), kByCharacter.end(), c,
+                       [](const CharacterByte& entry, char32_t wanted) { return entry.Character < wanted; });
+  if (found == kByCharacter.end() || found->Character != c) return -1;
+  return found->Byte;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
 
 std::string Cp1250ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
   for (char byte : bytes) {
     const auto b = static_cast<uint8_t>(byte);
-    AppendUtf8(out, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
+    AppendUtf8(out, Cp1250Character(b));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,13 @@ std::string Cp1250ToUtf8(std::string_view bytes);
 // is then the byte offset of the first such character. *out (if not null) is
 // replaced only on success; on failure it keeps what it held.
 bool Utf8ToCp1250(std::string_view utf8, std::string* out, size_t* badOffset);
+
+// The character of a byte in Windows-1250; U+FFFD for the five byte values
+// it leaves undefined.
+char32_t Cp1250Character(uint8_t byte);
+
+// The Windows-1250 byte of a character, or -1 when the code page lacks it.
+int Cp1250ByteOf(char32_t c);
+
+// Appends a character (U+0000 to U+10FFFF, no surrogate) in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);

@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHost = KX5_BINARY;
+const std::string kHost2008 = KX8_BINARY;
 const std::string kWatchwordsFile = KX_WATCHWORDS_DAT_PATH;
+const std::string kWatchwordsFile2008 = KX_FIXTURE_DAT_2008_PATH;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,10 +71,12 @@ class TemporaryFolder {
   fs::path path_;
 };
 
-// Copies the host into `folder`, as `name`, and gives its path.
-fs::path CopyHost(const fs::path& folder, const std::string& name = "kx5") {
+// Copies the host (or another build of it) into `folder`, as `name`, and
+// gives its path.
+fs::path CopyHost(const fs::path& folder, const std::string& name = "kx5",
+                  const std::string& host = kHost) {
   fs::path copy = folder / name;
-  fs::copy_file(kHost, copy, fs::copy_options::overwrite_existing);
+  fs::copy_file(host, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
   return copy;
 }
@@ -145,9 +149,9 @@ std::string Cp1250(const std::string& utf8) {
   return bytes;
 }
 
-// Text `index` of the data file, read here without the program's lookup.
-std::string DataFileText(size_t index) {
-  std::string data = ReadFile(kWatchwordsFile);
+// Text `index` of a data file, read here without the program's lookup.
+std::string DataFileText(size_t index, const std::string& file = kWatchwordsFile) {
+  std::string data = ReadFile(file);
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) start = data.find('\0', start) + 1;
   return Cp1250ToUtf8(data.substr(start, data.find('\0', start) - start));
@@ -155,10 +159,17 @@ std::string DataFileText(size_t index) {
 
 // What the terminal shows for the boxes (captions and texts in UTF-8).
 std::string OkBox(const std::string& caption, const std::string& text) {
-  return "--- " + caption + " ---\n" + text + "\n[OK]\n\n";
+  return "--- " + caption + " ---\n" + text + "\n[OK: Enter]\n\n";
 }
 std::string WarningBox(const std::string& text) {
-  return "--- (!) Korvana 2005 ---\n" + text + "\n[OK]\n\n";
+  return "--- (!) Korvana 2005 ---\n" + text + "\n[OK: Enter]\n\n";
+}
+// The day's two boxes of an edition whose texts are in `file`.
+std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
+                         const std::string& file = kWatchwordsFile) {
+  const size_t slot = 2 * ((month - 1u) * 31u + day - 1u);
+  return OkBox("Tavra " + date + " SZ", DataFileText(slot, file)) +
+         OkBox("Tavra " + date + " NZ", DataFileText(slot + 1, file));
 }
 std::string QuestionBox(bool yes) {
   // The two carriage returns of the question show as one empty line.
@@ -166,7 +177,7 @@ std::string QuestionBox(bool yes) {
          "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na "
          "stránku " KX_HOME_PAGE_ADDRESS
          " po aktuálnější verzi…\n\n"
-         "Mám zkusit stránku rovnou otevřít?\n[Ano/Ne] " +
+         "Mám zkusit stránku rovnou otevřít?\n[Ano/Ne: a = ano, n = ne, Enter = ano] " +
          std::string(yes ? "Ano" : "Ne") + "\n\n";
 }
 
@@ -223,41 +234,190 @@ TEST(ConsoleHostTest, TheDiaryOfTheCurrentFolder) {
   EXPECT_EQ(ReadFile(folder.path() / "DIAR.TXT"), diary);
 }
 
+// Runs a shell command line in `folder` (for the redirections of standard
+// descriptors a user may give) and returns its exit code.
+int RunInShell(const std::string& command, const fs::path& folder) {
+  const std::string line = "cd '" + folder.string() + "' && " + command;
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+}
+
+TEST(ConsoleHostTest, TheStandardDescriptorsAreGuarded) {
+  // With a standard descriptor closed, the diary must not take its place:
+  // on descriptor 0 every wait for an answer would eat part of it.
+  TemporaryFolder folder;
+  std::string diary;
+  std::string reminders;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string text = "připomínka " + std::to_string(100 + i) + " " + std::string(40, 'x');
+    diary += "1.1. " + text + "\r\n";
+    reminders += OkBox("1.1. ", text);
+  }
+  WriteFile(folder.path() / "DIAR.TXT", Cp1250(diary));
+  WriteFile(folder.path() / "yes", "ano\n");
+  // No opener on the PATH: the answer Yes brings the warning.
+  const std::string warning = WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…");
+  struct Case {
+    std::string redirections;
+    std::optional<std::string> output;  // what "out" holds; none: no file
+  };
+  const Case cases[] = {
+      {"<&- >out", QuestionBox(false) + reminders},
+      {"<yes >out", QuestionBox(true) + warning + reminders},
+      {"<yes >&- 2>&-", std::nullopt},
+      {"<&- >&- 2>&-", std::nullopt},
+      {"<&- >out 2>&-", QuestionBox(false) + reminders},
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder.path() / "out");
+    const int exitCode =
+        RunInShell("PATH=/nonexistent '" + kHost + "' 1.1.2006 " + c.redirections, folder.path());
+    EXPECT_EQ(exitCode, 0) << c.redirections;
+    if (c.output) {
+      EXPECT_EQ(ReadFile(folder.path() / "out"), *c.output) << c.redirections;
+    }
+    EXPECT_EQ(ReadFile(folder.path() / "DIAR.TXT"), Cp1250(diary)) << c.redirections;
+  }
+}
+
+TEST(ConsoleHostTest, ControlBytesAreShownInCaretNotation) {
+  // Whatever the diary or the command line holds, the terminal gets no
+  // control byte but the line breaks of a box's text.
+  TemporaryFolder folder;
+  WriteFile(folder.path() / "DIAR.TXT",
+            "7.3. \x1b[31mRED\x7f\r\n\x01note\twith\x1b]0;title\x07\n");
+  HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3. ", "^[[31mRED^?") +
+                            OkBox(kUndated, "^Anote^Iwith^[]0;title^G"));
+
+  // A carriage return in a box's text is a line break.
+  HostRun warning = RunHost(kHost, {"\x1b[2J", "a\rb"}, folder.path());
+  EXPECT_EQ(warning.output, WarningBox("Neplatný parametr:   ^[[2J a\nb"));
+}
+
+TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
+  // UTF-8 with or without a byte-order mark, or Windows-1250; and the name
+  // in any case, as Windows finds it.
+  const std::string lines = "7.3. Úterní připomínka\r\n7.3. ještě\r\n";
+  const std::string shown = OkBox("7.3. ", "Úterní připomínka") + OkBox("7.3. ", "ještě");
+  struct Case {
+    std::string what;
+    std::string name;
+    std::string bytes;
+    std::string reminders;
+  };
+  const Case cases[] = {
+      {"UTF-8", "DIAR.TXT", lines, shown},
+      // The mark is skipped: the first line is still a dated one.
+      {"UTF-8 with its mark", "DIAR.TXT", "\xEF\xBB\xBF" + lines, shown},
+      {"Windows-1250", "DIAR.TXT", Cp1250(lines), shown},
+      {"a name in small letters", "diar.txt", lines, shown},
+      {"a name in mixed case", "Diar.Txt", Cp1250(lines), shown},
+      // A character the code page lacks, and a malformed byte, become "?".
+      {"UTF-8 beyond Windows-1250", "DIAR.TXT", "7.3. mañana ✓ \xC3x\n",
+       OkBox("7.3. ", "ma?ana ? ?x")},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / c.name, c.bytes);
+    HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + c.reminders) << c.what;
+  }
+}
+
+TEST(ConsoleHostTest, OfSeveralNamesTheDiaryIsTheOneWindowsWouldFind) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string read;
+  };
+  const Case cases[] = {
+      {{"diar.txt", "DIAR.TXT", "Diar.txt"}, "DIAR.TXT"},
+      // Else the first in byte order: capitals come before small letters.
+      {{"diar.txt", "dIAR.TXT", "Diar.txt"}, "Diar.txt"},
+      {{"diar.txt", "diar.txt.bak", "xdiar.txt"}, "diar.txt"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    for (const std::string& name : c.names) WriteFile(folder.path() / name, "7.3. " + name + "\n");
+    HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+    EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3. ", c.read)) << c.read;
+  }
+}
+
+TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
+  TemporaryFolder folder;
+  for (const std::string& word : {std::string("Pondělí"), Cp1250("Pondělí")}) {
+    HostRun run = RunHost(kHost, {word}, folder.path());
+    EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   Pondělí"));
+  }
+}
+
 // A stand-in for another year's edition: it records its arguments, one to a
-// line, and the folder it was started in.
-void WriteStandIn(const fs::path& program, const fs::path& record) {
+// line, and the folder it was started in, then runs `then` (shell).
+void WriteStandIn(const fs::path& program, const fs::path& record, const std::string& then = "") {
   WriteFile(program,
             "#!/bin/sh\n"
             "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" +
                 (record / "arguments").string() + "'\npwd -P > '" + (record / "folder").string() +
-                "'\n",
+                "'\n" + then + "\n",
             true);
 }
 
 TEST(ConsoleHostTest, ARunForAnotherYearStartsThatYearsEdition) {
-  TemporaryFolder folder;
-  const fs::path program = folder.Sub("program");
-  const fs::path work = folder.Sub("work");
-  const fs::path record = folder.Sub("record");
-  const fs::path host = CopyHost(program);
-  WriteStandIn(program / "KX6.EXE", record);
-  WriteFile(work / "DIAR.TXT", "undated note\r\n");
+  // The edition's name is its Windows name in lower case, without ".EXE".
   struct Case {
     std::vector<std::string> arguments;
+    std::string edition;
     std::string recorded;
   };
   const Case cases[] = {
-      {{"1.1.2006"}, "[1.1.2006]\n"},
+      {{"1.1.2006"}, "kx6", "[1.1.2006]\n"},
+      {{"1.1.2001"}, "kx", "[1.1.2001]\n"},
+      {{"31.12.2010"}, "kx10", "[31.12.2010]\n"},
       // "@" and "+" stay behind; a quoted date arrives as several words.
-      {{"@12", "+", "1. 1. 2006", "x"}, "[1.]\n[1.]\n[2006]\n[x]\n"},
+      {{"@12", "+", "1. 1. 2006", "x"}, "kx6", "[1.]\n[1.]\n[2006]\n[x]\n"},
+      // The words go on in UTF-8, from which the edition reads them back
+      // exactly: a UTF-8 word as it came, a Windows-1250 one converted.
+      {{"1.1.2006", "Pondělí", Cp1250("Čt")}, "kx6", "[1.1.2006]\n[Pondělí]\n[Čt]\n"},
   };
   for (const Case& c : cases) {
-    fs::remove(record / "arguments");
+    TemporaryFolder folder;
+    const fs::path program = folder.Sub("program");
+    const fs::path work = folder.Sub("work");
+    const fs::path record = folder.Sub("record");
+    const fs::path host = CopyHost(program);
+    WriteStandIn(program / c.edition, record);
+    WriteFile(work / "DIAR.TXT", "undated note\r\n");
     HostRun run = RunHost(host, c.arguments, work);
     EXPECT_EQ(run.exitCode, 0) << c.recorded;
     EXPECT_EQ(run.output, "") << "no box of its own";
     EXPECT_EQ(ReadFile(record / "arguments"), c.recorded);
     EXPECT_EQ(ReadFile(record / "folder"), work.string() + "\n");
+  }
+}
+
+TEST(ConsoleHostTest, TheRunWaitsForTheEditionItStartedHoweverItEnds) {
+  // The edition shows its boxes in the same terminal before the shell's
+  // prompt comes back. Once its program ran, this run shows nothing more,
+  // not even after a fatal failure there, and ends with exit code 0.
+  const std::string endings[] = {"exit 0", "exit 3", "exit 216", "kill -SEGV $$"};
+  for (const std::string& ending : endings) {
+    TemporaryFolder folder;
+    const fs::path program = folder.Sub("program");
+    const fs::path record = folder.Sub("record");
+    const fs::path host = CopyHost(program);
+    // It lets go of the terminal first, so that only waiting for it can
+    // make its last word come before this run's end.
+    WriteStandIn(program / "kx6", record,
+                 "exec >/dev/null\nsleep 0.3\ntouch '" + (record / "ended").string() + "'\n" +
+                     ending);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << ending;
+    EXPECT_EQ(run.output, "") << ending;
+    EXPECT_TRUE(fs::exists(record / "ended")) << ending << ": the run did not wait";
   }
 }
 
@@ -268,19 +428,41 @@ std::string DeclinedRunOutput() {
 }
 
 TEST(ConsoleHostTest, WithNoEditionAtHandTheQuestionThenTheReminders) {
-  TemporaryFolder folder;
-  const fs::path host = CopyHost(folder.Sub("program"));
-  WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\n1.1.2005 loni\r\npoznámka"));
-  HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, DeclinedRunOutput());
+  // Nothing, a program under the edition's Windows name only, and one that
+  // cannot be run are no edition.
+  struct Case {
+    std::string what;
+    std::string name;
+    bool executable;
+  };
+  const Case cases[] = {
+      {"none", "", false},
+      {"the Windows name", "KX6.EXE", true},
+      {"not executable", "kx6", false},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const fs::path program = folder.Sub("program");
+    const fs::path record = folder.Sub("record");
+    const fs::path host = CopyHost(program);
+    if (!c.name.empty()) {
+      WriteStandIn(program / c.name, record);
+      if (!c.executable) fs::permissions(program / c.name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    WriteFile(folder.path() / "DIAR.TXT",
+              Cp1250("1.1.2006 Nový rok\r\n1.1.2005 loni\r\npoznámka"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DeclinedRunOutput()) << c.what;
+    EXPECT_FALSE(fs::exists(record / "arguments")) << c.what << " was started";
+  }
 }
 
 TEST(ConsoleHostTest, ACopyOfItselfUnderTheYearsNameIsNotStarted) {
   TemporaryFolder folder;
   const fs::path program = folder.Sub("program");
   const fs::path host = CopyHost(program);
-  CopyHost(program, "KX6.EXE");
+  CopyHost(program, "kx6");
   WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
   // Started, the copy would add boxes of its own to the same terminal.
   HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
@@ -297,8 +479,8 @@ TEST(ConsoleHostTest, AProgramPathWithoutAWindowsFormStartsNoEdition) {
     std::string wrongEdition;  // what the wrongly found folder would start
   };
   const Case cases[] = {
-      {"a\\b", "kx5", "a/b/KX6.EXE"},
-      {"p", "kx5:old", "p/kx5:KX6.EXE"},
+      {"a\\b", "kx5", "a/b/kx6"},
+      {"p", "kx5:old", "p/kx5:kx6"},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -312,6 +494,29 @@ TEST(ConsoleHostTest, AProgramPathWithoutAWindowsFormStartsNoEdition) {
     EXPECT_EQ(run.output, DeclinedRunOutput()) << c.wrongEdition;
     EXPECT_FALSE(fs::exists(record / "arguments")) << c.wrongEdition << " was started";
   }
+}
+
+TEST(ConsoleHostTest, TwoRealEditionsHandTheRunToEachOther) {
+  // kx5 and the edition of 2008, built from the same source with texts that
+  // name their day, side by side with one diary.
+  TemporaryFolder folder;
+  const fs::path program = folder.Sub("program");
+  const fs::path host = CopyHost(program);
+  const fs::path host2008 = CopyHost(program, "kx8", kHost2008);
+  WriteFile(folder.path() / "DIAR.TXT",
+            Cp1250("29.2.2008 přestupný den\r\n7.3.2005 jaro\r\n7.3. každý rok\r\npoznámka\r\n"));
+
+  HostRun to2008 = RunHost(host, {"29.2.2008"}, folder.path());
+  EXPECT_EQ(to2008.exitCode, 0);
+  ASSERT_NE(DataFileText(2 * (31 + 28), kWatchwordsFile2008).find("2,29"), std::string::npos)
+      << "the fixture's text for 29.2. names its day";
+  EXPECT_EQ(to2008.output, DayTextBoxes("29.2.2008", 2, 29, kWatchwordsFile2008) +
+                               OkBox("29.2.2008 ", "přestupný den") + OkBox(kUndated, "poznámka"));
+
+  HostRun back = RunHost(host2008, {"7.3.2005"}, folder.path());
+  EXPECT_EQ(back.exitCode, 0);
+  EXPECT_EQ(back.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3.2005 ", "jaro") +
+                             OkBox("7.3. ", "každý rok") + OkBox(kUndated, "poznámka"));
 }
 
 TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
@@ -348,6 +553,32 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
     if (!c.opener.empty()) {
       EXPECT_EQ(ReadFile(record / "opened"), std::string("1|") + DownloadAddress + "\n") << c.what;
     }
+  }
+}
+
+TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
+  struct Case {
+    std::string input;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"\n", true},  // Enter alone
+      {"Ano\r\n", true},
+      {"yes\n", true},
+      {"ne\n", false},
+      {"nevím\n", false},
+      {"", false},  // the end of input
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const fs::path host = CopyHost(folder.Sub("program"));
+    const fs::path bin = folder.Sub("bin");
+    const fs::path record = folder.Sub("record");
+    WriteFile(bin / "xdg-open", "#!/bin/sh\n: > '" + (record / "opened").string() + "'\n", true);
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), c.input, bin.string());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, QuestionBox(c.yes)) << testing::PrintToString(c.input);
+    EXPECT_EQ(fs::exists(record / "opened"), c.yes) << testing::PrintToString(c.input);
   }
 }
 
