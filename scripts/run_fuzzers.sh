@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a build made with -DKX_FUZZ=ON for a bounded
-# time, starting from its committed seeds and regression inputs. Fails when
-# any target finds a crash, a leak, a timeout or a broken invariant; the
-# input that shows it is copied to tests/fuzz/regressions/<target>/, where
-# the suite replays it from then on.
+# Runs every fuzz target of a build made with -DKX_FUZZ=ON, starting from its
+# committed seeds and regression inputs: for a bounded time each, or in the
+# long mode until each has made a number of executions. Fails when any
+# target finds a crash, a leak, a timeout or a broken invariant; the input
+# that shows it is copied to tests/fuzz/regressions/<target>/, where the
+# suite replays it from then on.
 #
-# Usage: scripts/run_fuzzers.sh BUILD_DIR [SECONDS]   (default 60 s a target)
+# Usage: scripts/run_fuzzers.sh BUILD_DIR [SECONDS]      (default 60 s a target)
+#        scripts/run_fuzzers.sh BUILD_DIR --long [RUNS]  (default 10000000 a target)
+# The long mode takes hours on two cores; scripts/test.sh uses the timed one.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if (($# < 1)); then
-  echo "usage: $0 BUILD_DIR [SECONDS]" >&2
+  echo "usage: $0 BUILD_DIR [SECONDS] | $0 BUILD_DIR --long [RUNS]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
-seconds=${2:-60}
-targets=(command_line_fuzzer date_reader_fuzzer reminder_run_fuzzer day_texts_fuzzer)
+if [[ ${2:-} == --long ]]; then
+  runs=${3:-10000000}
+  limit=(-runs="$runs")
+  what="$runs executions"
+else
+  seconds=${2:-60}
+  limit=(-max_total_time="$seconds")
+  what="${seconds} s"
+fi
+targets=(command_line_fuzzer date_reader_fuzzer reminder_run_fuzzer day_texts_fuzzer console_text_fuzzer)
 
 failed=()
 for target in "${targets[@]}"; do
@@ -30,13 +41,15 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/artifacts"
   regressions="$root/tests/fuzz/regressions/$target"
   mkdir -p "$regressions"
-  echo "=== $target, ${seconds} s ==="
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  echo "=== $target, $what ==="
+  started=$SECONDS
+  "$binary" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "$root/tests/fuzz/corpus/$target" "$regressions" \
     >"$work/log.txt" 2>&1
   status=$?
   grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/log.txt"
+  echo "wall time: $((SECONDS - started)) s"
   if ((status != 0)); then
     # The report of the finding: what broke, where, and the input's bytes.
     tail -n 40 "$work/log.txt"
@@ -60,4 +73,4 @@ if ((${#failed[@]})); then
   echo "fuzzing found problems in: ${failed[*]}" >&2
   exit 1
 fi
-echo "all ${#targets[@]} fuzz targets ran ${seconds} s each without a finding"
+echo "all ${#targets[@]} fuzz targets ran $what each without a finding"

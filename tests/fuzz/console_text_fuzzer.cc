@@ -1,0 +1,142 @@
+// The console host's own conversions over arbitrary bytes: a diary read as
+// Linux text, however its bytes come from the file and however much the
+// program asks for at a time, reads the same as the whole text judged at
+// once; valid UTF-8 converts as the code page's own table says; every
+// word survives being passed on to another edition; and what reaches the
+// terminal is well-formed UTF-8 without a control byte but the line breaks
+// of a box's text.
+//
+// Input: the size of the file's pieces and of the program's reads (1 byte
+// each), then the bytes of the text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console_linux_text.h"
+#include "console_terminal.h"
+#include "fuzz_check.h"
+#include "text_encoding.h"
+
+namespace {
+
+// A file whose reads give at most `piece` bytes each.
+class PiecedFile : public ByteSource {
+ public:
+  PiecedFile(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
+
+  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
+    FUZZ_CHECK(size > 0 && size <= 256);
+    size_t n = bytes_.size() - position_;
+    if (n > size) n = size;
+    if (n > piece_) n = piece_;
+    bytes_.copy(buffer, n, position_);
+    position_ += n;
+    *got = static_cast<uint32_t>(n);
+    return 0;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t piece_;
+  size_t position_ = 0;
+};
+
+// The length of the well-formed UTF-8 character at the front of `s`, or 0.
+size_t Utf8Length(std::string_view s) {
+  const auto b = static_cast<uint8_t>(s[0]);
+  size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 0 || length > s.size()) return 0;
+  uint32_t value = length == 1 ? b : b & (0x7Fu >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<uint8_t>(s[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < minimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+// Checks what a terminal would get: well-formed UTF-8, no C0 or C1 control
+// character and no DEL, line feeds only where `lineFeeds` allows them;
+// returns the number of line feeds.
+size_t CheckTerminalBytes(std::string_view shown, bool lineFeeds) {
+  size_t feeds = 0;
+  while (!shown.empty()) {
+    const size_t length = Utf8Length(shown);
+    FUZZ_CHECK(length > 0);
+    const auto b = static_cast<uint8_t>(shown[0]);
+    if (b == '\n') {
+      FUZZ_CHECK(lineFeeds);
+      ++feeds;
+    } else {
+      FUZZ_CHECK(b >= 0x20 && b != 0x7F);
+      FUZZ_CHECK(!(b == 0xC2 && static_cast<uint8_t>(shown[1]) < 0xA0));
+    }
+    shown.remove_prefix(length);
+  }
+  return feeds;
+}
+
+// The line breaks of a box's text: CR, LF, and CR LF as one.
+size_t LineBreaks(std::string_view text) {
+  size_t breaks = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') ++breaks;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return breaks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input(data, size);
+  const size_t piece = 1 + input.Byte() % 64;
+  const uint32_t readSize = 1 + input.Byte();
+  const std::string_view text = input.Rest();
+
+  // Judged at once, as a word of the command line is.
+  const std::string whole = WordFromLinux(text);
+  FUZZ_CHECK(whole.size() <= text.size());
+  bool high = false;
+  for (char c : text) high = high || static_cast<uint8_t>(c) >= 0x80;
+  if (!high) FUZZ_CHECK(whole == text);
+
+  // Read as the diary is, in pieces.
+  PiecedFile file(text, piece);
+  LinuxTextReader reader(file);
+  std::string read;
+  std::vector<char> buffer(readSize);
+  for (;;) {
+    uint32_t got = 0;
+    FUZZ_CHECK(reader.Read(buffer.data(), readSize, &got) == 0);
+    FUZZ_CHECK(got <= readSize);
+    if (got == 0) break;
+    read.append(buffer.data(), got);
+  }
+  FUZZ_CHECK(read == whole);
+
+  // UTF-8 that the code page can hold whole converts as its table says.
+  std::string_view utf8 = text;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  std::string table;
+  if (Utf8ToCp1250(utf8, &table, nullptr)) FUZZ_CHECK(whole == table);
+
+  // Any word, passed on in UTF-8, is read back as it was. A word holds no
+  // NUL.
+  std::string word;
+  for (char c : whole) {
+    if (c != '\0') word += c;
+  }
+  FUZZ_CHECK(WordFromLinux(WordForLinux(word)) == word);
+
+  FUZZ_CHECK(CheckTerminalBytes(TerminalText(whole), true) == LineBreaks(whole));
+  CheckTerminalBytes(TerminalCaption(whole), false);
+  return 0;
+}
