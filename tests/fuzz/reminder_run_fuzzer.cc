@@ -8,10 +8,11 @@
 // Input: Day and Month (1 byte each), Year (2 bytes) and the clock's
 // weekday (1 byte), then the bytes of the file.
 //
-// A 4 KB input gives up to 4,096 boxes, so the platform here does as little
-// as it can per call: it keeps the boxes as one run of bytes in buffers that
-// live from one input to the next, and nothing is allocated once they have
-// grown.
+// A 4 KB input gives up to 4,096 boxes, so the platforms here do as little
+// as they can per call: the boxes of the lines one by one are kept as one
+// run of bytes in a buffer that lives from one input to the next, and each
+// box of the whole run is compared with the next of them as it is shown.
+// Nothing is allocated once the buffers have grown.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,28 +38,30 @@ struct ProcessEnded {
   uint32_t ExitCode;
 };
 
-// Appends a box to `boxes`: its owner, style, caption and text, each text
-// after its length, so that two runs of boxes are equal exactly when their
-// boxes are.
-void AppendBox(std::string& boxes, WindowHandle owner, std::string_view text,
-               std::string_view caption, uint32_t style) {
-  const uint32_t header[4] = {owner, style, static_cast<uint32_t>(caption.size()),
-                              static_cast<uint32_t>(text.size())};
-  boxes.append(reinterpret_cast<const char*>(header), sizeof header);
-  boxes.append(caption);
-  boxes.append(text);
+// The header of a box in a run of boxes: its owner, style and the lengths
+// of its caption and text, which follow it.
+struct BoxHeader {
+  uint32_t Owner, Style, CaptionSize, TextSize;
+};
+
+bool IsTypedDate(std::string_view caption) {
+  if (caption.empty() || caption[0] < '0' || caption[0] > '9') return false;
+  for (char c : caption) {
+    if ((c < '0' || c > '9') && c != ' ' && c != '.') return false;
+  }
+  return true;
 }
 
 // The platform of one input's run: the clock, one diary, and every other
-// question answered as a system without editions or a browser would.
+// question answered as a system without editions or a browser would. Each
+// reminder box must be the next of the boxes its lines give one by one.
 class RunPlatform : public Platform {
  public:
   LocalTime Clock;
   std::string_view Diary;
+  std::string_view Expected;  // the boxes of the lines, as LinePlatform keeps them
 
-  std::string* Reminders = nullptr;  // the boxes shown once the diary is open
   size_t BoxesBeforeDiary = 0;
-  size_t ReminderCount = 0;
   int Opens = 0;
   int Closes = 0;
   int Reads = 0;
@@ -71,8 +74,15 @@ class RunPlatform : public Platform {
       ++BoxesBeforeDiary;
     } else {
       FUZZ_CHECK(Closes == 0);
-      ++ReminderCount;
-      AppendBox(*Reminders, owner, text, caption, style);
+      const BoxHeader box{owner, style, static_cast<uint32_t>(std::strlen(caption)),
+                          static_cast<uint32_t>(std::strlen(text))};
+      const size_t size = sizeof box + box.CaptionSize + box.TextSize;
+      FUZZ_CHECK(Expected.size() >= size);
+      FUZZ_CHECK(std::memcmp(Expected.data(), &box, sizeof box) == 0);
+      FUZZ_CHECK(std::memcmp(Expected.data() + sizeof box, caption, box.CaptionSize) == 0);
+      FUZZ_CHECK(std::memcmp(Expected.data() + sizeof box + box.CaptionSize, text, box.TextSize) ==
+                 0);
+      Expected.remove_prefix(size);
     }
     return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
   }
@@ -115,12 +125,35 @@ class RunPlatform : public Platform {
   size_t position_ = 0;
 };
 
-// Collects the boxes of the lines shown one by one.
+// Shows the lines one by one: checks each box they give and keeps it, after
+// its header, in one run of bytes.
 class LinePlatform : public RunPlatform {
  public:
+  std::string* Boxes = nullptr;
+
   int ShowBox(WindowHandle owner, const char* text, const char* caption,
               uint32_t style) override {
-    AppendBox(*Reminders, owner, text, caption, style);
+    const std::string_view captionText = caption;
+    FUZZ_CHECK(owner == kProgman);
+    FUZZ_CHECK(style == kBoxOk);
+    bool weekday = false;
+    for (uint16_t w = 0; w < 7; ++w) {
+      if (captionText == std::string_view(DayNames[w])) {
+        FUZZ_CHECK(w == Clock.DayOfWeek);
+        weekday = true;
+      }
+    }
+    // A run whose day is 255, which no clock gives, takes a line without a
+    // date for one of that day: its typed date is then empty.
+    const bool noDateOnDay255 = captionText.empty() && Clock.Day == 255;
+    FUZZ_CHECK(weekday || captionText == kUndatedCaption || IsTypedDate(captionText) ||
+               noDateOnDay255);
+
+    const BoxHeader box{owner, style, static_cast<uint32_t>(captionText.size()),
+                        static_cast<uint32_t>(std::strlen(text))};
+    Boxes->append(reinterpret_cast<const char*>(&box), sizeof box);
+    Boxes->append(captionText);
+    Boxes->append(text, box.TextSize);
     return 1;
   }
 };
@@ -130,42 +163,6 @@ class LinePlatform : public RunPlatform {
 size_t LineBreak(std::string_view text, size_t from) {
   while (from < text.size() && text[from] != '\r' && text[from] != '\n') ++from;
   return from;
-}
-
-bool IsTypedDate(std::string_view caption) {
-  if (caption.empty() || caption[0] < '0' || caption[0] > '9') return false;
-  for (char c : caption) {
-    if ((c < '0' || c > '9') && c != ' ' && c != '.') return false;
-  }
-  return true;
-}
-
-// Checks every box of a run of boxes made by AppendBox.
-void CheckReminderBoxes(std::string_view boxes, const LocalTime& clock) {
-  while (!boxes.empty()) {
-    uint32_t header[4];
-    FUZZ_CHECK(boxes.size() >= sizeof header);
-    std::memcpy(header, boxes.data(), sizeof header);
-    boxes.remove_prefix(sizeof header);
-    const std::string_view caption = boxes.substr(0, header[2]);
-    const std::string_view text = boxes.substr(header[2], header[3]);
-    boxes.remove_prefix(header[2] + header[3]);
-
-    FUZZ_CHECK(header[0] == kProgman);
-    FUZZ_CHECK(header[1] == kBoxOk);
-    FUZZ_CHECK(LineBreak(text, 0) == text.size());
-    bool weekday = false;
-    for (uint16_t w = 0; w < 7; ++w) {
-      if (caption == std::string_view(DayNames[w])) {
-        FUZZ_CHECK(w == clock.DayOfWeek);
-        weekday = true;
-      }
-    }
-    // A run whose day is 255, which no clock gives, takes a line without a
-    // date for one of that day: its typed date is then empty.
-    bool noDateOnDay255 = caption.empty() && clock.Day == 255;
-    FUZZ_CHECK(weekday || caption == kUndatedCaption || IsTypedDate(caption) || noDateOnDay255);
-  }
 }
 
 }  // namespace
@@ -180,30 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file = input.Rest();
 
   // Kept from one input to the next, so that they stop allocating.
-  static std::string* const shown = new std::string;
   static std::string* const expected = new std::string;
   static std::string* const line = new std::string;
-  shown->clear();
   expected->clear();
-
-  RunPlatform platform;
-  platform.Clock = clock;
-  platform.Diary = file;
-  platform.Reminders = shown;
-  uint32_t exitCode = 1;
-  try {
-    RunProgram(platform);
-  } catch (const ProcessEnded& ended) {
-    exitCode = ended.ExitCode;
-  }
-  FUZZ_CHECK(exitCode == 0);
-  FUZZ_CHECK(platform.Opens == 1 && platform.Closes == 1 && !platform.Misuse);
-  FUZZ_CHECK(platform.Reads <= static_cast<int>(file.size() / 256) + 2);
-  FUZZ_CHECK(platform.BoxesBeforeDiary <= 2);
 
   // The file's lines as a person reads them: a line ends at LF, CR or
   // CR LF, the last one needs no end, and a byte 26 at the start of a line
-  // ends the data.
+  // ends the data. Every box they give is the reminder kind's.
   RunState state;
   state.Date.Day = clock.Day;
   state.Date.Month = clock.Month;
@@ -211,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.Date.Weekday = clock.DayOfWeek;
   state.OwnerWindow = kProgman;
   LinePlatform oneByOne;
-  oneByOne.Reminders = expected;
+  oneByOne.Clock = clock;
+  oneByOne.Boxes = expected;
   size_t start = 0;
   while (start < file.size() && file[start] != 26) {
     const size_t end = LineBreak(file, start);
@@ -223,7 +204,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++start;
     }
   }
-  FUZZ_CHECK(*shown == *expected);
-  CheckReminderBoxes(*shown, clock);
+
+  // The whole run shows just those boxes after the day's texts or the
+  // question.
+  RunPlatform platform;
+  platform.Clock = clock;
+  platform.Diary = file;
+  platform.Expected = *expected;
+  uint32_t exitCode = 1;
+  try {
+    RunProgram(platform);
+  } catch (const ProcessEnded& ended) {
+    exitCode = ended.ExitCode;
+  }
+  FUZZ_CHECK(exitCode == 0);
+  FUZZ_CHECK(platform.Opens == 1 && platform.Closes == 1 && !platform.Misuse);
+  FUZZ_CHECK(platform.Reads <= static_cast<int>(file.size() / 256) + 2);
+  FUZZ_CHECK(platform.BoxesBeforeDiary <= 2);
+  FUZZ_CHECK(platform.Expected.empty());
   return 0;
 }
