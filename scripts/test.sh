@@ -15,12 +15,12 @@ step "Installing what is missing"
 "$root/scripts/install_windows_tools.sh"
 
 step "Native build and suite"
-cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 
 step "Sanitized build and suite (AddressSanitizer, UBSan), with the fuzz targets"
-cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_SANITIZE=ON -DKX_FUZZ=ON
 cmake --build "$build/sanitize" -j "$jobs"
 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
@@ -29,7 +29,7 @@ step "Fuzzing, ${fuzz_seconds} s per target"
 "$root/scripts/run_fuzzers.sh" "$build/sanitize" "$fuzz_seconds"
 
 step "Windows edition and its suite under Wine"
-cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool"
 cmake --build "$build/win32" -j "$jobs"
