@@ -7,12 +7,18 @@
 // the static constructors, should there be any. What the logic takes from
 // msvcrt.dll (realloc, free, memmove and the like) works from the moment the
 // system has loaded that DLL.
+//
+// The program imports only from the system's known DLLs (kernel32, user32,
+// shell32, msvcrt), which Windows never looks for beside the program. Any
+// other DLL is loaded where it is used, from the system folder only: a DLL
+// imported by name would be looked for in the program's own folder first,
+// where anyone who can write there (a Downloads folder, a per-user install)
+// could plant one.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// After windows.h, which they need:
+// After windows.h, which it needs:
 #include <shellapi.h>
-#include <winver.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +30,77 @@
 #include "program_run.h"
 #include "text.h"
 
+// The base the program is linked for, which the build gives the linker
+// too: the addresses of the map file stand there. The loader may move the
+// image elsewhere, and then writes the new base into its headers.
+#ifndef KX_PREFERRED_IMAGE_BASE
+#error "KX_PREFERRED_IMAGE_BASE must be set by the build"
+#endif
+
 namespace {
 
 constexpr UINT kCodePage1250 = 1250;
+
+// ---------------------------------------------------------------------------
+// DLLs loaded at the point of use
+
+// A function found by GetProcAddress, which gives every function one type;
+// the cast goes through the function type that stands for any.
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// From now on the system looks for the DLLs it loads for the program (also
+// those that its own DLLs load by name) in the system folder only. Systems
+// without the function keep their order; the program's own loads below
+// never depend on it.
+void RestrictDllSearch() {
+  using Function = BOOL(WINAPI*)(DWORD);
+  auto restrict = Lookup<Function>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (restrict != nullptr) restrict(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// Loads the DLL `name` from the system folder only, or gives null.
+HMODULE LoadSystemDll(const wchar_t* name) {
+  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+  // A system that does not know the flag: the full path in the system
+  // folder, the DLL's own dependencies looked for from there.
+  WCHAR path[MAX_PATH + 1];
+  UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  size_t nameLength = static_cast<size_t>(lstrlenW(name));
+  if (length == 0 || length + 1 + nameLength > MAX_PATH) return nullptr;
+  path[length] = L'\\';
+  std::memcpy(path + length + 1, name, (nameLength + 1) * sizeof(WCHAR));
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The version functions of version.dll, loaded on first use and kept for
+// the rest of the run.
+struct VersionFunctions {
+  DWORD(WINAPI* GetSize)(LPCSTR path, LPDWORD unused) = nullptr;
+  BOOL(WINAPI* GetInfo)(LPCSTR path, DWORD unused, DWORD size, LPVOID data) = nullptr;
+  BOOL(WINAPI* QueryValue)(LPCVOID block, LPCWSTR key, LPVOID* value, PUINT length) = nullptr;
+};
+
+VersionFunctions g_version;
+bool g_versionLoaded = false;
+
+// Null when version.dll or one of its functions is not to be had.
+const VersionFunctions* LoadVersionFunctions() {
+  if (!g_versionLoaded) {
+    g_versionLoaded = true;
+    HMODULE module = LoadSystemDll(L"version.dll");
+    g_version.GetSize = Lookup<decltype(g_version.GetSize)>(module, "GetFileVersionInfoSizeA");
+    g_version.GetInfo = Lookup<decltype(g_version.GetInfo)>(module, "GetFileVersionInfoA");
+    g_version.QueryValue = Lookup<decltype(g_version.QueryValue)>(module, "VerQueryValueW");
+  }
+  bool complete = g_version.GetSize != nullptr && g_version.GetInfo != nullptr &&
+                  g_version.QueryValue != nullptr;
+  return complete ? &g_version : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Texts for the boxes
@@ -83,12 +157,12 @@ WindowHandle HandleOf(HWND window) {
 // functions.
 class VersionBlock {
  public:
-  explicit VersionBlock(const char* path) {
+  VersionBlock(const VersionFunctions& version, const char* path) : version_(version) {
     DWORD unused = 0;
-    DWORD size = GetFileVersionInfoSizeA(path, &unused);
+    DWORD size = version_.GetSize(path, &unused);
     if (size == 0) return;
     data_ = ResizeBlock(nullptr, size);
-    if (!GetFileVersionInfoA(path, 0, size, data_)) {
+    if (!version_.GetInfo(path, 0, size, data_)) {
       ReleaseBlock(data_);
       data_ = nullptr;
     }
@@ -106,7 +180,8 @@ class VersionBlock {
     if (data_ == nullptr) return nullptr;
     void* translation = nullptr;
     UINT size = 0;
-    if (!VerQueryValueW(data_, L"\\VarFileInfo\\Translation", &translation, &size) || size < 4) {
+    if (!version_.QueryValue(data_, L"\\VarFileInfo\\Translation", &translation, &size) ||
+        size < 4) {
       return nullptr;
     }
     const WORD* language = static_cast<const WORD*>(translation);
@@ -121,7 +196,7 @@ class VersionBlock {
     }
     key[n] = L'\0';
     void* value = nullptr;
-    if (!VerQueryValueW(data_, key, &value, length) || value == nullptr) return nullptr;
+    if (!version_.QueryValue(data_, key, &value, length) || value == nullptr) return nullptr;
     return static_cast<const WCHAR*>(value);
   }
 
@@ -134,6 +209,7 @@ class VersionBlock {
     return n;
   }
 
+  const VersionFunctions& version_;
   void* data_ = nullptr;
 };
 
@@ -299,14 +375,18 @@ class WindowsPlatform final : public Platform {
   void CloseFile(FileId file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
   bool IsThisEdition(const char* path) override {
-    VersionBlock candidate(path);
+    // Without the version functions nothing can be compared: the candidate
+    // could be this very program, and is taken as such.
+    const VersionFunctions* version = LoadVersionFunctions();
+    if (version == nullptr) return true;
+    VersionBlock candidate(*version, path);
     if (!candidate.present()) return false;
     char ownPath[MAX_PATH + 1];
     DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
     // Without our own block to compare with, the candidate could be this
     // very program: it is taken as such, and not started.
     if (length == 0 || length >= sizeof ownPath) return true;
-    VersionBlock own(ownPath);
+    VersionBlock own(*version, ownPath);
     if (!own.present()) return true;
     return SameValue(candidate, own, "ProductName") && SameValue(candidate, own, "FileVersion");
   }
@@ -347,6 +427,18 @@ class WindowsPlatform final : public Platform {
     WalkFrames(frame[0], place);
   }
 
+  ImagePlacement ReadImagePlacement() override {
+    HMODULE module = GetModuleHandleW(nullptr);
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    ImagePlacement image;
+    image.LoadBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
+    image.PreferredBase = KX_PREFERRED_IMAGE_BASE;
+    image.Size = headers->OptionalHeader.SizeOfImage;
+    return image;
+  }
+
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     ExitProcess(exitCode);
     __builtin_unreachable();
@@ -361,6 +453,7 @@ class WindowsPlatform final : public Platform {
 extern "C" void (*__CTOR_LIST__[])();
 
 extern "C" [[noreturn]] void WinMainCRTStartup() {
+  RestrictDllSearch();
   size_t constructors = 0;
   while (__CTOR_LIST__[constructors + 1] != nullptr) ++constructors;
   for (size_t i = constructors; i >= 1; --i) __CTOR_LIST__[i]();
