@@ -9,11 +9,11 @@
 // system has loaded that DLL.
 //
 // The program imports only from the system's known DLLs (kernel32, user32,
-// shell32, msvcrt), which Windows never looks for beside the program. Any
-// other DLL is loaded where it is used, from the system folder only: a DLL
-// imported by name would be looked for in the program's own folder first,
-// where anyone who can write there (a Downloads folder, a per-user install)
-// could plant one.
+// shell32, msvcrt), which Windows never looks for beside the program, and
+// loads no other DLL: any other DLL would be looked for in the program's
+// own folder first, where anyone who can write there (a Downloads folder, a
+// per-user install) could plant one. Version blocks are therefore read
+// with the resource functions of kernel32, not through version.dll.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -42,7 +42,7 @@ namespace {
 constexpr UINT kCodePage1250 = 1250;
 
 // ---------------------------------------------------------------------------
-// DLLs loaded at the point of use
+// Where DLLs come from
 
 // A function found by GetProcAddress, which gives every function one type;
 // the cast goes through the function type that stands for any.
@@ -52,54 +52,13 @@ Function Lookup(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// From now on the system looks for the DLLs it loads for the program (also
-// those that its own DLLs load by name) in the system folder only. Systems
-// without the function keep their order; the program's own loads below
-// never depend on it.
+// From now on the system looks for the DLLs it loads for the program (those
+// that the shell and the controls load by name) in the system folder only.
+// Systems without the function keep their order.
 void RestrictDllSearch() {
   using Function = BOOL(WINAPI*)(DWORD);
   auto restrict = Lookup<Function>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (restrict != nullptr) restrict(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-// Loads the DLL `name` from the system folder only, or gives null.
-HMODULE LoadSystemDll(const wchar_t* name) {
-  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
-  // A system that does not know the flag: the full path in the system
-  // folder, the DLL's own dependencies looked for from there.
-  WCHAR path[MAX_PATH + 1];
-  UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  size_t nameLength = static_cast<size_t>(lstrlenW(name));
-  if (length == 0 || length + 1 + nameLength > MAX_PATH) return nullptr;
-  path[length] = L'\\';
-  std::memcpy(path + length + 1, name, (nameLength + 1) * sizeof(WCHAR));
-  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-// The version functions of version.dll, loaded on first use and kept for
-// the rest of the run.
-struct VersionFunctions {
-  DWORD(WINAPI* GetSize)(LPCSTR path, LPDWORD unused) = nullptr;
-  BOOL(WINAPI* GetInfo)(LPCSTR path, DWORD unused, DWORD size, LPVOID data) = nullptr;
-  BOOL(WINAPI* QueryValue)(LPCVOID block, LPCWSTR key, LPVOID* value, PUINT length) = nullptr;
-};
-
-VersionFunctions g_version;
-bool g_versionLoaded = false;
-
-// Null when version.dll or one of its functions is not to be had.
-const VersionFunctions* LoadVersionFunctions() {
-  if (!g_versionLoaded) {
-    g_versionLoaded = true;
-    HMODULE module = LoadSystemDll(L"version.dll");
-    g_version.GetSize = Lookup<decltype(g_version.GetSize)>(module, "GetFileVersionInfoSizeA");
-    g_version.GetInfo = Lookup<decltype(g_version.GetInfo)>(module, "GetFileVersionInfoA");
-    g_version.QueryValue = Lookup<decltype(g_version.QueryValue)>(module, "VerQueryValueW");
-  }
-  bool complete = g_version.GetSize != nullptr && g_version.GetInfo != nullptr &&
-                  g_version.QueryValue != nullptr;
-  return complete ? &g_version : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,64 +112,122 @@ WindowHandle HandleOf(HWND window) {
 // ---------------------------------------------------------------------------
 // Version blocks
 
-// The version block of a program file, read through the system's version
-// functions.
+// One node of a version block: its length, the length of its value, its
+// type (1: the value is text), its key, then its value and its children,
+// each starting on a multiple of four bytes.
+struct VersionNode {
+  const unsigned char* Start = nullptr;
+  size_t Length = 0;  // the whole node, its children included
+  const WCHAR* Key = nullptr;
+  const unsigned char* Value = nullptr;
+  size_t ValueBytes = 0;
+  size_t ChildrenAt = 0;  // where its first child would start
+};
+
+size_t AlignTo4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
+
+WORD ReadWord(const unsigned char* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+
+// Reads the node at `at`, of which `available` bytes lie inside the block.
+// False when the node does not fit: a damaged block ends the search.
+bool ReadNode(const unsigned char* at, size_t available, VersionNode* node) {
+  if (available < 6) return false;
+  size_t length = ReadWord(at);
+  size_t valueLength = ReadWord(at + 2);
+  WORD type = ReadWord(at + 4);
+  if (length < 6 || length > available) return false;
+  size_t offset = 6;
+  while (offset + 2 <= length && ReadWord(at + offset) != 0) offset += 2;
+  if (offset + 2 > length) return false;  // no end to the key
+  node->Start = at;
+  node->Length = length;
+  node->Key = reinterpret_cast<const WCHAR*>(at + 6);
+  offset = AlignTo4(offset + 2);
+  node->ValueBytes = type == 1 ? valueLength * 2 : valueLength;
+  if (offset + node->ValueBytes > length) node->ValueBytes = offset < length ? length - offset : 0;
+  node->Value = at + offset;
+  node->ChildrenAt = AlignTo4(offset + node->ValueBytes);
+  return true;
+}
+
+// The child of `parent` whose key is `key` (ASCII, compared without regard
+// to case, as the system's version functions compare keys).
+bool FindChild(const VersionNode& parent, const char* key, VersionNode* child) {
+  for (size_t at = parent.ChildrenAt; at < parent.Length; at = AlignTo4(at + child->Length)) {
+    if (!ReadNode(parent.Start + at, parent.Length - at, child)) return false;
+    size_t i = 0;
+    for (; key[i] != '\0'; ++i) {
+      WCHAR c = child->Key[i];
+      if (c >= L'a' && c <= L'z') c = static_cast<WCHAR>(c - L'a' + L'A');
+      char k = key[i] >= 'a' && key[i] <= 'z' ? static_cast<char>(key[i] - 'a' + 'A') : key[i];
+      if (c != static_cast<WCHAR>(k)) break;
+    }
+    if (key[i] == '\0' && child->Key[i] == L'\0') return true;
+  }
+  return false;
+}
+
+// The version block of a program, from its resources: of the running
+// program itself, or of a program file, loaded as data only (nothing of it
+// runs, and nothing it imports is loaded).
 class VersionBlock {
  public:
-  VersionBlock(const VersionFunctions& version, const char* path) : version_(version) {
-    DWORD unused = 0;
-    DWORD size = version_.GetSize(path, &unused);
-    if (size == 0) return;
-    data_ = ResizeBlock(nullptr, size);
-    if (!version_.GetInfo(path, 0, size, data_)) {
-      ReleaseBlock(data_);
-      data_ = nullptr;
-    }
+  // The running program's own block.
+  VersionBlock() { Find(GetModuleHandleW(nullptr)); }
+
+  explicit VersionBlock(const char* path) {
+    file_ = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (file_ != nullptr) Find(file_);
   }
-  ~VersionBlock() { ReleaseBlock(data_); }
+  ~VersionBlock() {
+    if (file_ != nullptr) FreeLibrary(file_);
+  }
   VersionBlock(const VersionBlock&) = delete;
   VersionBlock& operator=(const VersionBlock&) = delete;
 
-  bool present() const { return data_ != nullptr; }
+  bool present() const { return root_.Start != nullptr; }
 
   // The string `name` (ASCII) of the block's first language, or null. The
   // strings are read in UTF-16, so that comparing them does not depend on
   // the system's ANSI code page.
   const WCHAR* Value(const char* name, UINT* length) const {
-    if (data_ == nullptr) return nullptr;
-    void* translation = nullptr;
-    UINT size = 0;
-    if (!version_.QueryValue(data_, L"\\VarFileInfo\\Translation", &translation, &size) ||
-        size < 4) {
+    if (!present()) return nullptr;
+    VersionNode files, translation, table, value;
+    if (!FindChild(root_, "VarFileInfo", &files) || !FindChild(files, "Translation", &translation) ||
+        translation.ValueBytes < 4) {
       return nullptr;
     }
-    const WORD* language = static_cast<const WORD*>(translation);
-    WCHAR key[64];
-    size_t n = 0;
-    for (const char* p = "\\StringFileInfo\\"; *p != '\0'; ++p) key[n++] = static_cast<WCHAR>(*p);
-    n = PutHex4(key, n, language[0]);
-    n = PutHex4(key, n, language[1]);
-    key[n++] = L'\\';
-    for (const char* p = name; *p != '\0' && n + 1 < sizeof key / sizeof key[0]; ++p) {
-      key[n++] = static_cast<WCHAR>(*p);
+    char key[9];
+    PutHex4(key, ReadWord(translation.Value));
+    PutHex4(key + 4, ReadWord(translation.Value + 2));
+    key[8] = '\0';
+    if (!FindChild(root_, "StringFileInfo", &files) || !FindChild(files, key, &table) ||
+        !FindChild(table, name, &value)) {
+      return nullptr;
     }
-    key[n] = L'\0';
-    void* value = nullptr;
-    if (!version_.QueryValue(data_, key, &value, length) || value == nullptr) return nullptr;
-    return static_cast<const WCHAR*>(value);
+    *length = static_cast<UINT>(value.ValueBytes / 2);
+    return reinterpret_cast<const WCHAR*>(value.Value);
   }
 
  private:
-  static size_t PutHex4(WCHAR* out, size_t n, WORD value) {
+  static void PutHex4(char* out, WORD value) {
     static const char kDigits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      out[n++] = static_cast<WCHAR>(kDigits[(value >> shift) & 0xF]);
-    }
-    return n;
+    for (int i = 0; i < 4; ++i) out[i] = kDigits[(value >> (12 - 4 * i)) & 0xF];
   }
 
-  const VersionFunctions& version_;
-  void* data_ = nullptr;
+  void Find(HMODULE module) {
+    // Resource 1 of type 16 (RT_VERSION), as the system's version functions find it.
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+    if (found == nullptr) return;
+    DWORD size = SizeofResource(module, found);
+    const void* data = LockResource(LoadResource(module, found));
+    VersionNode root;
+    if (data == nullptr || !ReadNode(static_cast<const unsigned char*>(data), size, &root)) return;
+    root_ = root;
+  }
+
+  HMODULE file_ = nullptr;
+  VersionNode root_;
 };
 
 // Compares a string of two version blocks; the lengths the system gives may
@@ -375,18 +392,11 @@ class WindowsPlatform final : public Platform {
   void CloseFile(FileId file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
   bool IsThisEdition(const char* path) override {
-    // Without the version functions nothing can be compared: the candidate
-    // could be this very program, and is taken as such.
-    const VersionFunctions* version = LoadVersionFunctions();
-    if (version == nullptr) return true;
-    VersionBlock candidate(*version, path);
+    VersionBlock candidate(path);
     if (!candidate.present()) return false;
-    char ownPath[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
     // Without our own block to compare with, the candidate could be this
     // very program: it is taken as such, and not started.
-    if (length == 0 || length >= sizeof ownPath) return true;
-    VersionBlock own(*version, ownPath);
+    VersionBlock own;
     if (!own.present()) return true;
     return SameValue(candidate, own, "ProductName") && SameValue(candidate, own, "FileVersion");
   }
