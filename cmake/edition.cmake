@@ -80,7 +80,8 @@ function(kx_edition_definitions target scope year)
 endfunction()
 
 # A data file for YEAR made at build time from LISTING (the editors' UTF-8
-# listing) with the editors' tool.
+# listing) with the editors' tool. As with the check above, errors fail the
+# build and warnings are shown without stopping it.
 function(kx_add_watchwords_from_listing out_var name year listing tool tool_depends)
   set(dat "${PROJECT_BINARY_DIR}/generated/${name}.dat")
   add_custom_command(

@@ -31,8 +31,21 @@ function(kx_add_console_edition program_target logic_target name year dat)
   target_compile_options(${program_target} PRIVATE ${KX_WARNINGS})
 endfunction()
 
+# A test that runs the console edition PROGRAM_TARGET as its user would and
+# finds the texts of DAT and the year YEAR in what it shows.
+function(kx_add_edition_run_test program_target year dat)
+  kx_edition_names("${year}" exe linux)
+  add_test(NAME ${linux}_shows_its_edition
+           COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:${program_target}>
+                   -DTOOL=$<TARGET_FILE:watchwords_tool> -DDAT=${dat} -DYEAR=${year}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${program_target}_run
+                   -P "${PROJECT_SOURCE_DIR}/tests/editions/edition_run.cmake")
+endfunction()
+
 kx_add_console_edition(kx5 kx5_logic "${KX_EDITION_LINUX_NAME}" "${KX_CONTENT_YEAR}"
                        "${KX_WATCHWORDS_FILE}")
+# Every build, whatever its year, checks the edition it made.
+kx_add_edition_run_test(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its programs and the tool only.

@@ -66,7 +66,9 @@ function(kx_add_windows_edition target year dat file_version product_version)
     "${block}"
     "${PROJECT_SOURCE_DIR}/src/platform_win32.cc"
     "${rc}")
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE")
+  # Every edition stands beside the others, as in an installed folder.
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE"
+                        RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   # The resource compiler finds the generated icon beside the other
   # generated sources.
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src"

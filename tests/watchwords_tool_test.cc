@@ -15,6 +15,7 @@
 
 #include "calendar.h"
 #include "commands.h"
+#include "findings.h"
 #include "listing.h"
 #include "text_encoding.h"
 #include "watchword_file.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using watchwords::BuildFromListing;
 using watchwords::CheckDatFile;
 using watchwords::DumpListing;
+using watchwords::FindingLine;
 using watchwords::RunWatchwordsTool;
 
 const std::string kNbsp = "\u00A0";
@@ -100,22 +102,31 @@ std::string Pack(const std::vector<std::string>& strings) {
   return data;
 }
 
-// Each fault line must start with its expected label and hold its fragment,
-// and there must be no other fault.
-struct ExpectedFault {
-  std::string label;
+using enum watchwords::Severity;
+
+// Each finding must be of its expected kind, stand at its expected place
+// and hold its fragment, and there must be no other finding.
+struct ExpectedFinding {
+  watchwords::Severity severity;
+  std::string where;
   std::string fragment;
 };
 
-void ExpectFaults(const std::vector<std::string>& lines,
-                  const std::vector<ExpectedFault>& expected) {
+std::string AllLines(const std::vector<watchwords::Finding>& findings) {
   std::string all;
-  for (const std::string& line : lines) all += "\n  " + line;
-  ASSERT_EQ(lines.size(), expected.size()) << "faults:" << all;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind(expected[i].label, 0), 0u) << lines[i];
-    EXPECT_NE(lines[i].find(expected[i].fragment), std::string::npos)
-        << lines[i] << "\n  lacks: " << expected[i].fragment;
+  for (const watchwords::Finding& finding : findings) all += "\n  " + FindingLine(finding);
+  return all;
+}
+
+void ExpectFindings(const std::vector<watchwords::Finding>& findings,
+                    const std::vector<ExpectedFinding>& expected) {
+  ASSERT_EQ(findings.size(), expected.size()) << "findings:" << AllLines(findings);
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const std::string line = FindingLine(findings[i]);
+    EXPECT_EQ(findings[i].severity, expected[i].severity) << line;
+    EXPECT_EQ(findings[i].where, expected[i].where) << line;
+    EXPECT_NE(findings[i].message.find(expected[i].fragment), std::string::npos)
+        << line << "\n  lacks: " << expected[i].fragment;
   }
 }
 
@@ -133,7 +144,7 @@ struct CaseName {
 TEST(WatchwordsCheckTest, AcceptsTheModelYears) {
   for (int year : {2005, 2008, 2000, 1900}) {
     SCOPED_TRACE(year);
-    ExpectFaults(CheckDatFile(Pack(ModelYear(year)), year), {});
+    ExpectFindings(CheckDatFile(Pack(ModelYear(year)), year), {});
   }
 }
 
@@ -141,205 +152,234 @@ struct Edit {
   int day;
   int month;
   bool new_testament;
-  std::string utf8;
+  std::string text;  // UTF-8, or with `raw` the file's bytes
+  bool raw = false;
 };
 
 Edit Sz(int day, int month, std::string utf8) { return {day, month, false, std::move(utf8)}; }
 Edit Nz(int day, int month, std::string utf8) { return {day, month, true, std::move(utf8)}; }
+Edit SzBytes(int day, int month, std::string bytes) {
+  return {day, month, false, std::move(bytes), true};
+}
+
+std::vector<std::string> EditedYear(const std::vector<Edit>& edits) {
+  std::vector<std::string> texts = ModelYear(2005);
+  for (const Edit& edit : edits) {
+    texts[Index(edit.day, edit.month, edit.new_testament)] =
+        edit.raw ? edit.text : Cp1250(edit.text);
+  }
+  return texts;
+}
 
 struct TextCase {
   const char* name;
   std::vector<Edit> edits;
-  std::vector<ExpectedFault> expected;
+  std::vector<ExpectedFinding> expected;
 };
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kBody = "Hospodin je dobrý ke všem, slitovává se nad všemi.";
 
-class WatchwordsTextFaultTest : public testing::TestWithParam<TextCase> {};
+class WatchwordsTextFindingTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(WatchwordsTextFaultTest, ReportsTheFaultAtItsDay) {
-  std::vector<std::string> texts = ModelYear(2005);
-  for (const Edit& edit : GetParam().edits) {
-    texts[Index(edit.day, edit.month, edit.new_testament)] = Cp1250(edit.utf8);
-  }
-  ExpectFaults(CheckDatFile(Pack(texts), 2005), GetParam().expected);
+// Only what breaks the layout is an error: an empty or a filled slot in the
+// wrong place, or a byte below 0x20. Every convention gives a warning.
+TEST_P(WatchwordsTextFindingTest, ClassifiesTheFindingAtItsDay) {
+  ExpectFindings(CheckDatFile(Pack(EditedYear(GetParam().edits)), 2005), GetParam().expected);
 }
 
 // With " (Job\u00A01,1)", ten characters in the file, a text of 300.
 const std::string kLongBody(290, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
-    Conventions, WatchwordsTextFaultTest,
+    Rules, WatchwordsTextFindingTest,
     testing::Values(
         TextCase{"ordinary_blank_before_chapter",
                  {Sz(5, 3, kBody + " (Žalm 145,9)")},
-                 {{"5.3. SZ: ",
+                 {{kWarning, "5.3. SZ",
                    "an ordinary blank stands between the book name and the chapter; it must be "
                    "a no-break space (U+00A0)"}}},
         TextCase{"no_space_before_chapter",
                  {Sz(5, 3, kBody + " (Žalm145,9)")},
-                 {{"5.3. SZ: ", "a no-break space (U+00A0) must stand between"}}},
+                 {{kWarning, "5.3. SZ", "a no-break space (U+00A0) must stand between"}}},
         TextCase{"no_reference",
                  {Sz(5, 3, kBody)},
-                 {{"5.3. SZ: ", "does not end with a reference in parentheses"}}},
+                 {{kWarning, "5.3. SZ", "does not end with a reference in parentheses"}}},
         TextCase{"full_stop_after_reference",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9).")},
-                 {{"5.3. SZ: ", "does not end with a reference in parentheses"}}},
+                 {{kWarning, "5.3. SZ", "does not end with a reference in parentheses"}}},
         TextCase{"blank_after_reference",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9) ")},
-                 {{"5.3. SZ: ", "ends with a blank"}}},
+                 {{kWarning, "5.3. SZ", "ends with a blank"}}},
         TextCase{"no_blank_before_reference",
                  {Sz(5, 3, kBody + "(Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "a blank must stand before the \"(\""}}},
+                 {{kWarning, "5.3. SZ", "a blank must stand before the \"(\""}}},
         TextCase{"unknown_book",
                  {Sz(5, 3, kBody + " (Žalmy" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "unknown book \"Žalmy\""}}},
+                 {{kWarning, "5.3. SZ", "unknown book \"Žalmy\""}}},
         TextCase{"book_number_out_of_range",
                  {Sz(5, 3, kBody + " (6.Mojžíšova" + kNbsp + "1,1)")},
-                 {{"5.3. SZ: ", "unknown book \"6.Mojžíšova\""}}},
+                 {{kWarning, "5.3. SZ", "unknown book \"6.Mojžíšova\""}}},
         TextCase{"blank_after_book_number",
                  {Nz(5, 3, kBody + " (1. Korintským" + kNbsp + "13,4)")},
-                 {{"5.3. NZ: ", "joined to the name without a blank"}}},
+                 {{kWarning, "5.3. NZ", "joined to the name without a blank"}}},
         TextCase{"chapter_with_leading_zero",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "045,9)")},
-                 {{"5.3. SZ: ", "the chapter number 045 has a leading zero"}}},
+                 {{kWarning, "5.3. SZ", "the chapter number 045 has a leading zero"}}},
         TextCase{"chapter_zero",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "0,9)")},
-                 {{"5.3. SZ: ", "the chapter number 0 must be at least 1"}}},
+                 {{kWarning, "5.3. SZ", "the chapter number 0 must be at least 1"}}},
         TextCase{"no_chapter",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + ",9)")},
-                 {{"5.3. SZ: ", "no chapter number"}}},
+                 {{kWarning, "5.3. SZ", "no chapter number"}}},
         TextCase{"colon_for_comma",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145:9)")},
-                 {{"5.3. SZ: ", "a comma must follow the chapter number"}}},
+                 {{kWarning, "5.3. SZ", "a comma must follow the chapter number"}}},
         TextCase{"verse_zero",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,0)")},
-                 {{"5.3. SZ: ", "the verse number 0 must be at least 1"}}},
+                 {{kWarning, "5.3. SZ", "the verse number 0 must be at least 1"}}},
         TextCase{"verse_with_leading_zero",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,1.09)")},
-                 {{"5.3. SZ: ", "the verse number 09 has a leading zero"}}},
+                 {{kWarning, "5.3. SZ", "the verse number 09 has a leading zero"}}},
         TextCase{"range_of_one_verse",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9-9)")},
-                 {{"5.3. SZ: ", "the verse range 9-9 must end on a later verse"}}},
+                 {{kWarning, "5.3. SZ", "the verse range 9-9 must end on a later verse"}}},
         TextCase{"range_going_back",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9b-8)")},
-                 {{"5.3. SZ: ", "the verse range 9b-8 must end on a later verse"}}},
+                 {{kWarning, "5.3. SZ", "the verse range 9b-8 must end on a later verse"}}},
         TextCase{"verses_ending_in_full_stop",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9.)")},
-                 {{"5.3. SZ: ", "the verses \"9.\" are not like 16, 16b or 16-18"}}},
+                 {{kWarning, "5.3. SZ", "the verses \"9.\" are not like 16, 16b or 16-18"}}},
         TextCase{"blank_inside_verses",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145, 9)")},
-                 {{"5.3. SZ: ", "the verses \" 9\" are not like"}}},
+                 {{kWarning, "5.3. SZ", "the verses \" 9\" are not like"}}},
         TextCase{"verse_with_other_letter",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9a)")},
-                 {{"5.3. SZ: ", "unexpected \"a\" after the verses \"9\""}}},
+                 {{kWarning, "5.3. SZ", "unexpected \"a\" after the verses \"9\""}}},
         TextCase{"mark_after_ordinary_blank",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9 L)")},
-                 {{"5.3. SZ: ", "unexpected \" L\" after the verses"}}},
+                 {{kWarning, "5.3. SZ", "unexpected \" L\" after the verses"}}},
         TextCase{"mark_too_long",
                  {Sz(5, 3, kBody + " (Žalm" + kNbsp + "145,9" + kNbsp + "Luth)")},
-                 {{"5.3. SZ: ", "the mark after the verses must be 1 to 3 letters"}}},
-        TextCase{"new_testament_book_in_sz",
-                 {Sz(5, 3, kBody + " (Jan" + kNbsp + "3,16)")},
-                 {{"5.3. SZ: ", "an SZ text needs an Old Testament book, and Jan is a New"}}},
-        TextCase{"old_testament_book_in_nz",
-                 {Nz(5, 3, kBody + " (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. NZ: ", "an NZ text needs a New Testament book, and Žalm is an Old"}}},
+                 {{kWarning, "5.3. SZ", "the mark after the verses must be 1 to 3 letters"}}},
+        TextCase{
+            "new_testament_book_in_sz",
+            {Sz(5, 3, kBody + " (Jan" + kNbsp + "3,16)")},
+            {{kWarning, "5.3. SZ", "an SZ text needs an Old Testament book, and Jan is a New"}}},
+        TextCase{
+            "old_testament_book_in_nz",
+            {Nz(5, 3, kBody + " (Žalm" + kNbsp + "145,9)")},
+            {{kWarning, "5.3. NZ", "an NZ text needs a New Testament book, and Žalm is an Old"}}},
         TextCase{"digit_outside_reference",
                  {Nz(5, 3, "Ježíš nasytil 5000 mužů pěti chleby. (Marek" + kNbsp + "6,44)")},
-                 {{"5.3. NZ: ", "number 5000 at character 15 outside the reference"}}},
+                 {{kWarning, "5.3. NZ", "number 5000 at character 15 outside the reference"}}},
         TextCase{
             "no_break_space_outside_reference",
             {Nz(5, 3, "Ježíš" + kNbsp + "nasytil zástup pěti chleby. (Marek" + kNbsp + "6,44)")},
-            {{"5.3. NZ: ", "no-break space at character 6 outside the reference"}}},
+            {{kWarning, "5.3. NZ", "no-break space at character 6 outside the reference"}}},
         TextCase{"control_character",
                  {Sz(5, 3, "Hospodin je dobrý\tke všem. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "control character 0x09 at character 18"}}},
+                 {{kError, "5.3. SZ", "control character 0x09 at character 18"}}},
         TextCase{"line_break",
                  {Sz(5, 3, "Hospodin je dobrý\nke všem. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "control character 0x0A at character 18"}}},
+                 {{kError, "5.3. SZ", "control character 0x0A at character 18"}}},
+        TextCase{"delete_character",
+                 {Sz(5, 3, "Hospodin je dobrý\x7Fke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{kWarning, "5.3. SZ", "control character 0x7F at character 18"}}},
+        TextCase{"byte_windows_1250_leaves_undefined",
+                 {SzBytes(5, 3,
+                          "Hospodin je dobr\x98 ke v\x9A"
+                          "em. (\x8E"
+                          "alm\xA0"
+                          "145,9)")},
+                 {{kWarning, "5.3. SZ", "byte 0x98 at character 17 is no Windows-1250 character"}}},
+        TextCase{"error_among_warnings",
+                 {Sz(5, 3, "Hospodin  je\tdobrý ke všem. (Žalm" + kNbsp + "145,9)")},
+                 {{kError, "5.3. SZ", "control character 0x09 at character 13"},
+                  {kWarning, "5.3. SZ", "two blanks in a row at character 9"}}},
         TextCase{"straight_quote",
                  {Sz(5, 3, "Hospodin řekl: \"Jsem s tebou.\" (Izaiáš" + kNbsp + "41,10)")},
-                 {{"5.3. SZ: ", "straight double quote at character 16"},
-                  {"5.3. SZ: ", "straight double quote at character 30"}}},
-        TextCase{"character_outside_the_set",
-                 {Sz(5, 3, "Hospodin je dobrý – ke všem. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "character \"–\" at character 19 is not allowed"}}},
-        TextCase{"foreign_letter",
-                 {Sz(5, 3, "Hospodin je dobrý ke všem, ä. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "character \"ä\" at character 28 is not allowed"}}},
+                 {{kWarning, "5.3. SZ", "straight double quote at character 16"},
+                  {kWarning, "5.3. SZ", "straight double quote at character 30"}}},
+        TextCase{
+            "character_outside_the_set",
+            {Sz(5, 3, "Hospodin je dobrý – ke všem. (Žalm" + kNbsp + "145,9)")},
+            {{kWarning, "5.3. SZ", "character \"–\" at character 19 is not one the texts use"}}},
+        TextCase{
+            "foreign_letter",
+            {Sz(5, 3, "Hospodin je dobrý ke všem, ä. (Žalm" + kNbsp + "145,9)")},
+            {{kWarning, "5.3. SZ", "character \"ä\" at character 28 is not one the texts use"}}},
         TextCase{"quotation_never_closed",
                  {Sz(5, 3, "Hospodin řekl: „Jsem s tebou. (Izaiáš" + kNbsp + "41,10)")},
-                 {{"5.3. SZ: ", "the quotation opened at character 16 is never closed"}}},
+                 {{kWarning, "5.3. SZ", "the quotation opened at character 16 is never closed"}}},
         TextCase{"closing_quote_without_opening",
                  {Sz(5, 3, "Hospodin řekl: Jsem s tebou.“ (Izaiáš" + kNbsp + "41,10)")},
-                 {{"5.3. SZ: ", "“ at character 29 closes no quotation"}}},
+                 {{kWarning, "5.3. SZ", "“ at character 29 closes no quotation"}}},
         TextCase{"quotation_opened_twice",
                  {Sz(5, 3, "Hospodin řekl: „Jsem „s tebou.“ (Izaiáš" + kNbsp + "41,10)")},
-                 {{"5.3. SZ: ",
+                 {{kWarning, "5.3. SZ",
                    "„ at character 22 opens a quotation while the one opened at "
                    "character 16 is still open"}}},
         TextCase{"lead_in_in_sz",
                  {Sz(5, 3, "[Hospodin řekl:] Jsem s tebou. (Izaiáš" + kNbsp + "41,10)")},
-                 {{"5.3. SZ: ", "only the NZ text may open with a lead-in"}}},
+                 {{kWarning, "5.3. SZ", "only the NZ text may open with a lead-in"}}},
         TextCase{"lead_in_without_colon",
                  {Nz(5, 3, "[Ježíš řekl] Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
-                 {{"5.3. NZ: ", "end with a colon"}}},
+                 {{kWarning, "5.3. NZ", "end with a colon"}}},
         TextCase{"lead_in_without_blank_after_it",
                  {Nz(5, 3, "[Ježíš řekl:]Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
-                 {{"5.3. NZ: ", "followed by one blank and the passage"}}},
+                 {{kWarning, "5.3. NZ", "followed by one blank and the passage"}}},
         TextCase{"lead_in_never_closed",
                  {Nz(5, 3, "[Ježíš řekl: Já jsem dobrý pastýř. (Jan" + kNbsp + "10,11)")},
-                 {{"5.3. NZ: ", "never closed by \"]\""}}},
+                 {{kWarning, "5.3. NZ", "never closed by \"]\""}}},
         TextCase{"bracket_inside_passage",
                  {Nz(5, 3, "Já jsem dobrý [pastýř]. (Jan" + kNbsp + "10,11)")},
-                 {{"5.3. NZ: ", "square bracket at character 15"},
-                  {"5.3. NZ: ", "square bracket at character 22"}}},
+                 {{kWarning, "5.3. NZ", "square bracket at character 15"},
+                  {kWarning, "5.3. NZ", "square bracket at character 22"}}},
         TextCase{"lead_in_and_nothing_else",
                  {Nz(5, 3, "[Ježíš řekl svým učedníkům:] (Jan" + kNbsp + "10,11)")},
-                 {{"5.3. NZ: ", "there is no passage before the reference"}}},
+                 {{kWarning, "5.3. NZ", "there is no passage before the reference"}}},
         TextCase{"too_short",
                  {Sz(5, 3, "Bůh je to láska (Job" + kNbsp + "1,1)")},
-                 {{"5.3. SZ: ", "too short: 25 characters, at least 26"}}},
+                 {{kWarning, "5.3. SZ", "short: 25 characters, and the texts have at least 26"}}},
         TextCase{"too_long",
                  {Sz(5, 3, kLongBody + " (Job" + kNbsp + "1,1)")},
-                 {{"5.3. SZ: ", "too long: 300 characters, at most 299"}}},
+                 {{kWarning, "5.3. SZ", "long: 300 characters, and the texts have at most 299"}}},
         TextCase{"two_blanks",
                  {Sz(5, 3, "Hospodin je  dobrý ke všem. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "two blanks in a row at character 12"}}},
+                 {{kWarning, "5.3. SZ", "two blanks in a row at character 12"}}},
         TextCase{"starts_with_blank",
                  {Sz(5, 3, " Hospodin je dobrý ke všem. (Žalm" + kNbsp + "145,9)")},
-                 {{"5.3. SZ: ", "starts with a blank"}}},
+                 {{kWarning, "5.3. SZ", "starts with a blank"}}},
         TextCase{"empty_on_a_real_day",
                  {Nz(5, 3, "")},
-                 {{"5.3. NZ: ", "empty text; every day of 2005 needs both its texts"}}},
+                 {{kError, "5.3. NZ", "empty text; every day of 2005 needs both its texts"}}},
         TextCase{"text_on_31_april",
                  {Sz(31, 4, kBody + " (Žalm" + kNbsp + "145,9)")},
-                 {{"31.4. SZ: ", "text in a slot whose date does not exist in 2005"}}},
+                 {{kError, "31.4. SZ", "text in a slot whose date does not exist in 2005"}}},
         TextCase{"text_on_29_february",
                  {Nz(29, 2, kBody + " (Jan" + kNbsp + "3,16)")},
-                 {{"29.2. NZ: ", "text in a slot whose date does not exist in 2005"}}},
+                 {{kError, "29.2. NZ", "text in a slot whose date does not exist in 2005"}}},
         TextCase{"same_text_twice",
                  {Sz(2, 1, kBody + " (Žalm" + kNbsp + "145,9)"),
                   Sz(20, 5, kBody + " (Žalm" + kNbsp + "145,9)")},
-                 {{"20.5. SZ: ", "the same text as 2.1. SZ"}}},
+                 {{kWarning, "20.5. SZ", "the same text as 2.1. SZ"}}},
         TextCase{"same_passage_twice",
                  {Sz(2, 1, kBody + " (Žalm" + kNbsp + "145,9)"),
                   Sz(20, 5, "Dobrý je Hospodin ke všem. (Žalm" + kNbsp + "145,9" + kNbsp + "L)")},
-                 {{"20.5. SZ: ", "the same passage (Žalm 145,9) as 2.1. SZ"}}},
+                 {{kWarning, "20.5. SZ", "the same passage (Žalm 145,9) as 2.1. SZ"}}},
         TextCase{"same_passage_in_nz",
                  {Nz(2, 1, kBody + " (Jan" + kNbsp + "3,16)"),
                   Nz(7, 7, "Tak Bůh miloval svět. (Jan" + kNbsp + "3,16)")},
-                 {{"7.7. NZ: ", "the same passage (Jan 3,16) as 2.1. NZ"}}},
-        TextCase{"several_faults_in_one_text",
+                 {{kWarning, "7.7. NZ", "the same passage (Jan 3,16) as 2.1. NZ"}}},
+        TextCase{"several_warnings_in_one_text",
                  {Sz(5, 3, "Hospodin  řekl: \"Jsem s tebou. (Izaiáš 41,10)")},
-                 {{"5.3. SZ: ", "straight double quote"},
-                  {"5.3. SZ: ", "two blanks in a row"},
-                  {"5.3. SZ: ", "an ordinary blank stands between"}}},
-        TextCase{"faults_on_several_days_in_date_order",
+                 {{kWarning, "5.3. SZ", "straight double quote"},
+                  {kWarning, "5.3. SZ", "two blanks in a row"},
+                  {kWarning, "5.3. SZ", "an ordinary blank stands between"}}},
+        TextCase{"findings_on_several_days_in_date_order",
                  {Nz(1, 12, ""), Sz(3, 1, "")},
-                 {{"3.1. SZ: ", "empty text"}, {"1.12. NZ: ", "empty text"}}}),
+                 {{kError, "3.1. SZ", "empty text"}, {kError, "1.12. NZ", "empty text"}}}),
     CaseName());
 
 TEST(WatchwordsCheckTest, AcceptsTextsAtTheEdgesOfTheConventions) {
@@ -359,11 +399,7 @@ TEST(WatchwordsCheckTest, AcceptsTextsAtTheEdgesOfTheConventions) {
       Nz(1, 1, "[Ježíš řekl svým učedníkům:] „Neboj se, jen věř.“ (Marek" + kNbsp + "5,36)"),
       Nz(2, 1, "Všechno mohu v Kristu. Amen? Ano & vždy; ne! (Filipenským" + kNbsp + "4,13)"),
   };
-  std::vector<std::string> texts = ModelYear(2005);
-  for (const Edit& edit : edits) {
-    texts[Index(edit.day, edit.month, edit.new_testament)] = Cp1250(edit.utf8);
-  }
-  ExpectFaults(CheckDatFile(Pack(texts), 2005), {});
+  ExpectFindings(CheckDatFile(Pack(EditedYear(edits)), 2005), {});
 }
 
 TEST(WatchwordsCheckTest, KnowsEveryBookInItsOwnTestament) {
@@ -424,81 +460,86 @@ TEST(WatchwordsCheckTest, KnowsEveryBookInItsOwnTestament) {
     right[Index(i + 1, 8, true)] = Cp1250(text);
     swapped[Index(i + 1, 8, false)] = Cp1250(text);
   }
-  ExpectFaults(CheckDatFile(Pack(right), 2005), {});
-  const std::vector<std::string> faults = CheckDatFile(Pack(swapped), 2005);
-  ASSERT_EQ(faults.size(), 39u + 27u);
-  for (const std::string& fault : faults) {
-    EXPECT_NE(fault.find(" text needs "), std::string::npos) << fault;
+  ExpectFindings(CheckDatFile(Pack(right), 2005), {});
+  const std::vector<watchwords::Finding> findings = CheckDatFile(Pack(swapped), 2005);
+  ASSERT_EQ(findings.size(), 39u + 27u);
+  for (const watchwords::Finding& finding : findings) {
+    EXPECT_EQ(finding.severity, kWarning) << FindingLine(finding);
+    EXPECT_NE(finding.message.find(" text needs "), std::string::npos) << FindingLine(finding);
   }
 }
 
 TEST(WatchwordsCheckTest, TheYearDecidesWhichSlotsAreDays) {
-  ExpectFaults(CheckDatFile(Pack(ModelYear(2005)), 2008),
-               {{"29.2. SZ: ", "empty text; every day of 2008 needs both its texts"},
-                {"29.2. NZ: ", "empty text; every day of 2008 needs both its texts"}});
-  ExpectFaults(
-      CheckDatFile(Pack(ModelYear(2008)), 2005),
-      {{"29.2. SZ: ", "does not exist in 2005"}, {"29.2. NZ: ", "does not exist in 2005"}});
-  // 1900 is no leap year, 2000 is one.
-  ExpectFaults(
-      CheckDatFile(Pack(ModelYear(2000)), 1900),
-      {{"29.2. SZ: ", "does not exist in 1900"}, {"29.2. NZ: ", "does not exist in 1900"}});
-  ExpectFaults(CheckDatFile(Pack(ModelYear(2008)), 2000), {});
+  ExpectFindings(CheckDatFile(Pack(ModelYear(2005)), 2008),
+                 {{kError, "29.2. SZ", "empty text; every day of 2008 needs both its texts"},
+                  {kError, "29.2. NZ", "empty text; every day of 2008 needs both its texts"}});
+  ExpectFindings(CheckDatFile(Pack(ModelYear(2008)), 2005),
+                 {{kError, "29.2. SZ", "does not exist in 2005"},
+                  {kError, "29.2. NZ", "does not exist in 2005"}});
+  // 2100 is no leap year, 2400 is one.
+  ExpectFindings(CheckDatFile(Pack(ModelYear(2400)), 2100),
+                 {{kError, "29.2. SZ", "does not exist in 2100"},
+                  {kError, "29.2. NZ", "does not exist in 2100"}});
+  ExpectFindings(CheckDatFile(Pack(ModelYear(2008)), 2400), {});
 }
 
 struct LayoutCase {
   const char* name;
   std::function<void(std::string&)> damage;
-  std::vector<ExpectedFault> expected;
+  std::vector<ExpectedFinding> expected;
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class WatchwordsLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(WatchwordsLayoutTest, ReportsTheLayoutFaultWithItsOffset) {
+TEST_P(WatchwordsLayoutTest, ReportsTheLayoutErrorWithItsOffset) {
   std::string data = Pack(ModelYear(2005));
   const size_t size = data.size();
+  const size_t last = data.rfind('\0', size - 2) + 1;
   GetParam().damage(data);
-  std::vector<ExpectedFault> expected = GetParam().expected;
-  for (ExpectedFault& fault : expected) {
-    // "offset END" stands for the good file's size; "offset LAST" for where its last string starts.
-    const std::string last = std::to_string(data.rfind('\0', size - 2) + 1);
-    if (fault.label == "offset END") fault.label = "offset " + std::to_string(size) + ":";
-    if (fault.label == "offset LAST") fault.label = "offset " + last + ":";
+  std::vector<ExpectedFinding> expected = GetParam().expected;
+  for (ExpectedFinding& finding : expected) {
+    // Stand-ins for offsets: the good file's size, where its last string
+    // starts, and the damaged file's size.
+    if (finding.where == "offset END") finding.where = "offset " + std::to_string(size);
+    if (finding.where == "offset LAST") finding.where = "offset " + std::to_string(last);
+    if (finding.where == "offset SIZE") finding.where = "offset " + std::to_string(data.size());
   }
-  ExpectFaults(CheckDatFile(data, 2005), expected);
+  ExpectFindings(CheckDatFile(data, 2005), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, WatchwordsLayoutTest,
-    testing::Values(LayoutCase{"one_byte_too_many",
-                               [](std::string& d) { d += 'x'; },
-                               {{"offset END", "1 byte follows the 744th string"}}},
-                    LayoutCase{"one_string_too_many",
-                               [](std::string& d) { d += std::string("navíc\0", 6); },
-                               {{"offset END", "6 bytes follow the 744th string"}}},
-                    LayoutCase{"last_nul_missing",
-                               [](std::string& d) { d.pop_back(); },
-                               {{"offset LAST", "the file ends inside string 744 (31.12. NZ)"},
-                                {"offset ",
-                                 "the file ends after 743 complete strings; it must hold 744"}}},
-                    LayoutCase{"last_string_missing",
-                               [](std::string& d) { d.erase(d.rfind('\0', d.size() - 2) + 1); },
-                               {{"offset ", "the file ends after 743 complete strings"}}},
-                    LayoutCase{"empty_file",
-                               [](std::string& d) { d.clear(); },
-                               {{"offset 0:", "the file ends after 0 complete strings"}}}),
+    testing::Values(
+        LayoutCase{"one_byte_too_many",
+                   [](std::string& d) { d += 'x'; },
+                   {{kError, "offset END", "1 byte follows the 744th string"}}},
+        LayoutCase{"one_string_too_many",
+                   [](std::string& d) { d += std::string("navíc\0", 6); },
+                   {{kError, "offset END", "6 bytes follow the 744th string"}}},
+        LayoutCase{"last_nul_missing",
+                   [](std::string& d) { d.pop_back(); },
+                   {{kError, "offset LAST", "the file ends inside string 744 (31.12. NZ)"},
+                    {kError, "offset SIZE",
+                     "the file ends after 743 complete strings; it must hold 744"}}},
+        LayoutCase{"last_string_missing",
+                   [](std::string& d) { d.erase(d.rfind('\0', d.size() - 2) + 1); },
+                   {{kError, "offset SIZE", "the file ends after 743 complete strings"}}},
+        LayoutCase{"empty_file",
+                   [](std::string& d) { d.clear(); },
+                   {{kError, "offset 0", "the file ends after 0 complete strings"}}}),
     CaseName());
 
 TEST(WatchwordsCheckTest, AMissingStringInTheMiddleShowsAsLayoutAndShiftedTexts) {
   std::vector<std::string> texts = ModelYear(2005);
   texts.erase(texts.begin() + static_cast<long>(Index(1, 12, false)));
-  const std::vector<std::string> faults = CheckDatFile(Pack(texts), 2005);
-  ASSERT_FALSE(faults.empty());
-  EXPECT_NE(faults[0].find("the file ends after 743 complete strings"), std::string::npos);
+  const std::vector<watchwords::Finding> findings = CheckDatFile(Pack(texts), 2005);
+  ASSERT_GT(findings.size(), 1u);
+  EXPECT_EQ(findings[0].severity, kError);
+  EXPECT_NE(findings[0].message.find("the file ends after 743 complete strings"),
+            std::string::npos);
   // From 1.12. on every text sits in the other testament's place.
-  ASSERT_GT(faults.size(), 1u);
-  EXPECT_EQ(faults[1].rfind("1.12. SZ: ", 0), 0u) << faults[1];
+  EXPECT_EQ(findings[1].where, "1.12. SZ") << FindingLine(findings[1]);
 }
 
 // ---------------------------------------------------------------- dump and build
@@ -553,15 +594,14 @@ TEST(WatchwordsDumpTest, ListsEverythingAMalformedFileHoldsAndWarns) {
             std::string::npos);
   EXPECT_NE(dump.listing.find(": bez NUL (without a NUL at the end)\n"), std::string::npos);
 
-  std::string warnings;
-  for (const std::string& w : dump.warnings) warnings += w + "\n";
-  EXPECT_NE(warnings.find("bytes follow the 744th string"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("29.2.: the slot holds text though the date does not exist in 2005"),
-            std::string::npos)
-      << warnings;
-  EXPECT_NE(warnings.find("30.2.: the slot holds text"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("4.1. SZ: character 6 is the byte 0x81"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("strings past the 744th are listed as comments"), std::string::npos);
+  // The layout's errors are warnings here: the listing is written all the same.
+  ExpectFindings(dump.warnings,
+                 {{kWarning, "offset " + std::to_string(Pack(texts).size()),
+                   "17 bytes follow the 744th string"},
+                  {kWarning, "4.1. SZ", "character 6 is the byte 0x81"},
+                  {kWarning, "29.2.", "the slot holds text though the date does not exist in 2005"},
+                  {kWarning, "30.2.", "the slot holds text"},
+                  {kWarning, "", "2 strings past the 744th are listed as comments"}});
 }
 
 TEST(WatchwordsDumpTest, AFileCutShortIsListedAsFarAsItGoes) {
@@ -573,9 +613,10 @@ TEST(WatchwordsDumpTest, AFileCutShortIsListedAsFarAsItGoes) {
   const std::vector<std::string> utf8 = ModelYearUtf8(2005);
   EXPECT_EQ(dump.listing, "1.1.\nSZ " + utf8[0] + "\nNZ " + utf8[1] + "\n\n2.1.\nSZ " +
                               utf8[Index(2, 1, false)] + "\nNZ\n");
-  ASSERT_EQ(dump.warnings.size(), 2u);
-  EXPECT_NE(dump.warnings[0].find("ends inside string 3 (2.1. SZ)"), std::string::npos);
-  EXPECT_NE(dump.warnings[1].find("ends after 2 complete strings"), std::string::npos);
+  ExpectFindings(dump.warnings, {{kWarning, "offset " + std::to_string(data.rfind('\0') + 1),
+                                  "ends inside string 3 (2.1. SZ)"},
+                                 {kWarning, "offset " + std::to_string(data.size()),
+                                  "ends after 2 complete strings"}});
 }
 
 TEST(WatchwordsBuildTest, ReadsBackWhatDumpWroteByteForByte) {
@@ -584,7 +625,7 @@ TEST(WatchwordsBuildTest, ReadsBackWhatDumpWroteByteForByte) {
     const std::string data = Pack(ModelYear(year));
     const watchwords::BuildResult built =
         BuildFromListing(DumpListing(data, year).listing, year, "l.txt");
-    ExpectFaults(built.faults, {});
+    ExpectFindings(built.findings, {});
     EXPECT_EQ(built.data, data);
   }
 }
@@ -599,8 +640,8 @@ TEST(WatchwordsBuildTest, AMendedListingOfAMalformedFileBuilds) {
   std::string listing = DumpListing(Pack(texts), 2005).listing;
 
   const watchwords::BuildResult refused = BuildFromListing(listing, 2005, "l.txt");
-  ExpectFaults(refused.faults, {{"l.txt:11: ", "3.1. NZ: empty text"},
-                                {"l.txt:237: ", "29.2. does not exist in 2005"}});
+  ExpectFindings(refused.findings, {{kError, "l.txt:11", "3.1. NZ: empty text"},
+                                    {kError, "l.txt:237", "29.2. does not exist in 2005"}});
   EXPECT_TRUE(refused.data.empty());
 
   const size_t stray = listing.find("29.2.\n");
@@ -611,7 +652,7 @@ TEST(WatchwordsBuildTest, AMendedListingOfAMalformedFileBuilds) {
   listing.replace(at + empty_nz.size() - 1, 0, " " + Cp1250ToUtf8(good_nz));
 
   const watchwords::BuildResult built = BuildFromListing(listing, 2005, "l.txt");
-  ExpectFaults(built.faults, {});
+  ExpectFindings(built.findings, {});
   EXPECT_EQ(built.data, Pack(ModelYear(2005)));
 }
 
@@ -627,7 +668,7 @@ TEST_P(WatchwordsListingVariantTest, BuildsTheSameFile) {
   const std::string data = Pack(ModelYear(2005));
   const std::string listing = GetParam().change(DumpListing(data, 2005).listing);
   const watchwords::BuildResult built = BuildFromListing(listing, 2005, "l.txt");
-  ExpectFaults(built.faults, {});
+  ExpectFindings(built.findings, {});
   EXPECT_EQ(built.data, data);
 }
 
@@ -658,18 +699,18 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const std::string& l) { return ReplaceAll(l, "1.\nSZ", "1. \t\nSZ"); }}),
     CaseName());
 
-struct RefusalCase {
+struct ListingCase {
   const char* name;
   std::function<void(std::vector<std::string>&)> change;  // on the listing's lines
-  std::vector<ExpectedFault> expected;
+  std::vector<ExpectedFinding> expected;
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
-class WatchwordsBuildRefusalTest : public testing::TestWithParam<RefusalCase> {};
+class WatchwordsBuildListingTest : public testing::TestWithParam<ListingCase> {};
 
 // The dumped model listing: the block of day n (from 0) has its date on line
 // 4n+1, SZ on 4n+2, NZ on 4n+3 and the blank line on 4n+4.
-TEST_P(WatchwordsBuildRefusalTest, NamesTheLine) {
+TEST_P(WatchwordsBuildListingTest, NamesTheLine) {
   const std::string listing = DumpListing(Pack(ModelYear(2005)), 2005).listing;
   std::vector<std::string> lines;
   std::istringstream stream(listing);
@@ -678,8 +719,11 @@ TEST_P(WatchwordsBuildRefusalTest, NamesTheLine) {
   std::string changed;
   for (const std::string& line : lines) changed += line + "\n";
   const watchwords::BuildResult built = BuildFromListing(changed, 2005, "days.txt");
-  ExpectFaults(built.faults, GetParam().expected);
-  EXPECT_TRUE(built.data.empty());
+  ExpectFindings(built.findings, GetParam().expected);
+  // Only errors keep the file from being made.
+  const bool errors = std::any_of(GetParam().expected.begin(), GetParam().expected.end(),
+                                  [](const ExpectedFinding& f) { return f.severity == kError; });
+  EXPECT_EQ(built.data.empty(), errors);
 }
 
 void EraseLines(std::vector<std::string>& lines, size_t first, size_t count) {
@@ -688,26 +732,27 @@ void EraseLines(std::vector<std::string>& lines, size_t first, size_t count) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Listing, WatchwordsBuildRefusalTest,
+    Listing, WatchwordsBuildListingTest,
     testing::Values(
-        RefusalCase{
+        ListingCase{
             "blocks_swapped",
             [](auto& l) { std::swap_ranges(l.begin() + 8, l.begin() + 11, l.begin() + 12); },
-            {{"days.txt:9: ", "no block for 3.1. before 4.1."},
-             {"days.txt:13: ", "3.1. comes after 4.1.; the blocks must be in date order"}}},
-        RefusalCase{"block_twice",
-                    [](auto& l) { l.insert(l.begin() + 8, l.begin() + 4, l.begin() + 8); },
-                    {{"days.txt:9: ", "2.1. is listed twice; its first block starts at line 5"}}},
-        RefusalCase{"block_missing",
+            {{kError, "days.txt:9", "no block for 3.1. before 4.1."},
+             {kError, "days.txt:13", "3.1. comes after 4.1.; the blocks must be in date order"}}},
+        ListingCase{
+            "block_twice",
+            [](auto& l) { l.insert(l.begin() + 8, l.begin() + 4, l.begin() + 8); },
+            {{kError, "days.txt:9", "2.1. is listed twice; its first block starts at line 5"}}},
+        ListingCase{"block_missing",
                     [](auto& l) { EraseLines(l, 9, 4); },
-                    {{"days.txt:9: ", "no block for 3.1. before 4.1."}}},
-        RefusalCase{"last_block_missing",
+                    {{kError, "days.txt:9", "no block for 3.1. before 4.1."}}},
+        ListingCase{"last_block_missing",
                     [](auto& l) { l.resize(l.size() - 4); },
-                    {{"days.txt:1455: ", "the listing ends without blocks for 31.12."}}},
-        RefusalCase{"listing_ends_inside_a_block",
+                    {{kError, "days.txt:1455", "the listing ends without blocks for 31.12."}}},
+        ListingCase{"listing_ends_inside_a_block",
                     [](auto& l) { l.pop_back(); },
-                    {{"days.txt:1458: ", "the listing ends inside the block of 31.12."}}},
-        RefusalCase{"day_that_does_not_exist",
+                    {{kError, "days.txt:1458", "the listing ends inside the block of 31.12."}}},
+        ListingCase{"day_that_does_not_exist",
                     [](auto& l) {
                       const std::vector<std::string> block = {
                           "29.2.",
@@ -718,74 +763,80 @@ INSTANTIATE_TEST_SUITE_P(
                           ""};
                       l.insert(l.begin() + 59 * 4, block.begin(), block.end());
                     },
-                    {{"days.txt:237: ", "29.2. does not exist in 2005"}}},
-        RefusalCase{"month_thirteen",
+                    {{kError, "days.txt:237", "29.2. does not exist in 2005"}}},
+        ListingCase{"month_thirteen",
                     [](auto& l) { l[4] = "2.13."; },
-                    {{"days.txt:5: ", "there is no such date, not \"2.13.\""},
-                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
-        RefusalCase{"leading_zero_in_date",
+                    {{kError, "days.txt:5", "there is no such date, not \"2.13.\""},
+                     {kError, "days.txt:9", "no block for 2.1. before 3.1."}}},
+        ListingCase{"leading_zero_in_date",
                     [](auto& l) { l[4] = "02.1."; },
-                    {{"days.txt:5: ", "write the date without leading zeros"},
-                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
-        RefusalCase{"date_without_final_dot",
+                    {{kError, "days.txt:5", "write the date without leading zeros"},
+                     {kError, "days.txt:9", "no block for 2.1. before 3.1."}}},
+        ListingCase{"date_without_final_dot",
                     [](auto& l) { l[4] = "2.1"; },
-                    {{"days.txt:5: ", "expected a date line like 1.1., not \"2.1\""},
-                     {"days.txt:9: ", "no block for 2.1. before 3.1."}}},
-        RefusalCase{"nz_line_missing",
+                    {{kError, "days.txt:5", "expected a date line like 1.1., not \"2.1\""},
+                     {kError, "days.txt:9", "no block for 2.1. before 3.1."}}},
+        ListingCase{"nz_line_missing",
                     [](auto& l) { EraseLines(l, 7, 1); },
-                    {{"days.txt:7: ", "the block of 2.1. ends before its NZ line"}}},
-        RefusalCase{"nz_before_sz",
+                    {{kError, "days.txt:7", "the block of 2.1. ends before its NZ line"}}},
+        ListingCase{"nz_before_sz",
                     [](auto& l) { std::swap(l[5], l[6]); },
-                    {{"days.txt:6: ", "expected the SZ line of 2.1., starting \"SZ \""}}},
-        RefusalCase{
+                    {{kError, "days.txt:6", "expected the SZ line of 2.1., starting \"SZ \""}}},
+        ListingCase{
             "no_blank_line_between_blocks",
             [](auto& l) { EraseLines(l, 8, 1); },
-            {{"days.txt:8: ", "expected a blank line after the block of 2.1., not \"3.1.\""},
-             {"days.txt:12: ", "no block for 3.1. before 4.1."}}},
-        RefusalCase{"ordinary_blank_for_no_break_space",
+            {{kError, "days.txt:8", "expected a blank line after the block of 2.1., not \"3.1.\""},
+             {kError, "days.txt:12", "no block for 3.1. before 4.1."}}},
+        ListingCase{"ordinary_blank_for_no_break_space",
                     [](auto& l) { l[5] = ReplaceAll(l[5], "\u00A0", " "); },
-                    {{"days.txt:6: ",
+                    {{kWarning, "days.txt:6",
                       "2.1. SZ: reference (Izaiáš 2,10b): an ordinary blank stands between the "
                       "book name and the chapter; it must be a no-break space (U+00A0)"}}},
-        RefusalCase{"malformed_utf8",
+        ListingCase{"malformed_utf8",
                     [](auto& l) {
                       l[9] =
                           "SZ Kdo v Hospodina \xC5 doufá, nezakolísá. (Přísloví\u00A0"
                           "3,5-6)";
                     },
-                    {{"days.txt:10: ", "column 20: malformed UTF-8"}}},
-        RefusalCase{"character_windows_1250_lacks",
+                    {{kError, "days.txt:10", "column 20: malformed UTF-8"}}},
+        ListingCase{"character_windows_1250_lacks",
                     [](auto& l) {
                       l[9] =
                           "SZ Kdo v Hospodina doufá, nezakolísá, señor. "
                           "(Přísloví\u00A0"
                           "3,5-6)";
                     },
-                    {{"days.txt:10: ",
+                    {{kError, "days.txt:10",
                       "column 41: the character \"ñ\" (U+00F1) has no Windows-1250 form"}}},
-        RefusalCase{
-            "empty_text", [](auto& l) { l[1] = "SZ"; }, {{"days.txt:2: ", "1.1. SZ: empty text"}}},
-        RefusalCase{"faults_in_texts_and_blocks_in_line_order",
-                    [](auto& l) {
-                      l[1] =
-                          "SZ Na 7 počátku stvořil Bůh nebe a zemi. (1.Mojžíšova\u00A0"
-                          "1,1-2)";
-                      l[4] = "2,1.";
-                      l[10] =
-                          "NZ [Jan píše] Na počátku bylo Slovo. (Jan\u00A0"
-                          "1,1)";
-                    },
-                    {{"days.txt:2: ", "1.1. SZ: number 7 at character 4 outside the reference"},
-                     {"days.txt:5: ", "expected a date line like 1.1., not \"2,1.\""},
-                     {"days.txt:9: ", "no block for 2.1. before 3.1."},
-                     {"days.txt:11: ", "3.1. NZ: the lead-in must name who speaks"}}},
-        RefusalCase{"same_passage_on_two_days",
-                    [](auto& l) {
-                      l[4 * 40 + 2] =
-                          "NZ Jiný text na stejné místo. (Jan\u00A0"
-                          "4,11)";
-                    },
-                    {{"days.txt:163: ", "10.2. NZ: the same passage (Jan 4,11) as 4.1. NZ"}}}),
+        ListingCase{"tab_in_a_text",
+                    [](auto& l) { l[9] = "SZ Kdo v Hospodina\tdoufá. (Přísloví\u00A03,5-6)"; },
+                    {{kError, "days.txt:10", "3.1. SZ: control character 0x09 at character 16"}}},
+        ListingCase{"empty_text",
+                    [](auto& l) { l[1] = "SZ"; },
+                    {{kError, "days.txt:2", "1.1. SZ: empty text"}}},
+        ListingCase{
+            "errors_and_warnings_in_line_order",
+            [](auto& l) {
+              l[1] =
+                  "SZ Na 7 počátku stvořil Bůh nebe a zemi. (1.Mojžíšova\u00A0"
+                  "1,1-2)";
+              l[4] = "2,1.";
+              l[10] =
+                  "NZ [Jan píše] Na počátku bylo Slovo. (Jan\u00A0"
+                  "1,1)";
+            },
+            {{kWarning, "days.txt:2", "1.1. SZ: number 7 at character 4 outside the reference"},
+             {kError, "days.txt:5", "expected a date line like 1.1., not \"2,1.\""},
+             {kError, "days.txt:9", "no block for 2.1. before 3.1."},
+             {kWarning, "days.txt:11", "3.1. NZ: the lead-in must name who speaks"}}},
+        ListingCase{
+            "same_passage_on_two_days",
+            [](auto& l) {
+              l[4 * 40 + 2] =
+                  "NZ Jiný text na stejné místo. (Jan\u00A0"
+                  "4,11)";
+            },
+            {{kWarning, "days.txt:163", "10.2. NZ: the same passage (Jan 4,11) as 4.1. NZ"}}}),
     CaseName());
 
 // ---------------------------------------------------------------- the commands
@@ -830,20 +881,105 @@ class WatchwordsToolCommandTest : public testing::Test {
   std::ostringstream err_;
 };
 
-TEST_F(WatchwordsToolCommandTest, CheckPrintsASummaryForAGoodFile) {
-  Write("good.dat", Pack(ModelYear(2008)));
-  EXPECT_EQ(Run({"check", "--year", "2008", Path("good.dat")}), 0);
-  EXPECT_EQ(out_.str(), Path("good.dat") + ": 366 days of 2008, 732 texts, no faults\n");
-  EXPECT_EQ(err_.str(), "");
-  // The same file for the default year 2005 has two texts too many.
-  EXPECT_EQ(Run({"check", Path("good.dat")}), 1);
+TEST_F(WatchwordsToolCommandTest, CheckGoesByTheCalendarOfTheYearGiven) {
+  const std::string leap_year_errors =
+      "29.2. SZ: error: text in a slot whose date does not exist in 2005; the slot must hold an "
+      "empty string\n"
+      "29.2. NZ: error: text in a slot whose date does not exist in 2005; the slot must hold an "
+      "empty string\n";
+  struct Case {
+    int texts_of;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string out;  // after the file's name
+    std::string err;  // the file's name stands for "FILE"
+  };
+  const Case cases[] = {
+      {2005, {}, 0, ": 365 days of 2005, 730 texts, no errors or warnings\n", ""},
+      {2008, {"--year", "2008"}, 0, ": 366 days of 2008, 732 texts, no errors or warnings\n", ""},
+      {2001, {"--year=2001"}, 0, ": 365 days of 2001, 730 texts, no errors or warnings\n", ""},
+      {65535,
+       {"--year", "65535"},
+       0,
+       ": 365 days of 65535, 730 texts, no errors or warnings\n",
+       ""},
+      // The leap year's 29.2. is a day that needs its texts, and no other
+      // year has that day: errors, with or without --strict.
+      {2005,
+       {"--year", "2008", "--strict"},
+       1,
+       "",
+       "29.2. SZ: error: empty text; every day of 2008 needs both its texts\n"
+       "29.2. NZ: error: empty text; every day of 2008 needs both its texts\n"
+       "FILE: 2 errors for 2008\n"},
+      {2008, {}, 1, "", leap_year_errors + "FILE: 2 errors for 2005\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " for texts of " + std::to_string(c.texts_of));
+    Write("texts.dat", Pack(ModelYear(c.texts_of)));
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(Path("texts.dat"));
+    EXPECT_EQ(Run(args), c.exit_code);
+    EXPECT_EQ(out_.str(), c.out.empty() ? "" : Path("texts.dat") + c.out);
+    EXPECT_EQ(err_.str(), ReplaceAll(c.err, "FILE", Path("texts.dat")));
+  }
+}
+
+TEST_F(WatchwordsToolCommandTest, ALeapYearIsBuiltWithItsTwentyNinthOfFebruary) {
+  Write("2005.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  Write("2008.txt", DumpListing(Pack(ModelYear(2008)), 2008).listing);
+  EXPECT_EQ(Run({"build", "--year", "2008", Path("2005.txt"), Path("out.dat")}), 1);
+  EXPECT_EQ(err_.str(), Path("2005.txt") + ":237: error: no block for 29.2. before 1.3.\n" +
+                            Path("2005.txt") + ": 1 error; " + Path("out.dat") +
+                            " is left as it was\n");
+  ASSERT_EQ(Run({"build", "--year", "2008", "--strict", Path("2008.txt"), Path("out.dat")}), 0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), "wrote " + Path("out.dat") + ": 366 days of 2008, 732 texts\n");
+  const std::string data = Read("out.dat");
+  EXPECT_EQ(data, Pack(ModelYear(2008)));
+  const watchwords::DatLayout layout = watchwords::ReadLayout(data);
+  ASSERT_EQ(layout.placed.size(), watchwords::kStrings);
+  EXPECT_EQ(layout.placed[Index(29, 2, false)].bytes, ModelYear(2008)[Index(29, 2, false)]);
+  EXPECT_EQ(layout.placed[Index(30, 2, false)].bytes, "");
+}
+
+// The conventions are the editors' own: a text they break is still one the
+// program shows as it stands, so it passes with a warning, and only
+// --strict refuses it.
+TEST_F(WatchwordsToolCommandTest, WarningsShowAndRefuseOnlyUnderStrict) {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts[Index(5, 3, false)] = Cp1250(kLongBody + " (Job" + kNbsp + "1,1)");
+  ASSERT_EQ(texts[Index(5, 3, false)].size(), 300u);
+  const std::string data = Pack(texts);
+  Write("long.dat", data);
+  const std::string long_text = "long: 300 characters, and the texts have at most 299\n";
+
+  EXPECT_EQ(Run({"check", Path("long.dat")}), 0);
+  EXPECT_EQ(err_.str(), "5.3. SZ: warning: " + long_text);
+  EXPECT_EQ(out_.str(), Path("long.dat") + ": 365 days of 2005, 730 texts, 1 warning\n");
+  EXPECT_EQ(Run({"check", "--strict", Path("long.dat")}), 1);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(),
-            "29.2. SZ: text in a slot whose date does not exist in 2005; the slot must hold an "
-            "empty string\n"
-            "29.2. NZ: text in a slot whose date does not exist in 2005; the slot must hold an "
-            "empty string\n" +
-                Path("good.dat") + ": 2 faults for 2005\n");
+  EXPECT_EQ(err_.str(), "5.3. SZ: warning: " + long_text + Path("long.dat") +
+                            ": 1 warning for 2005 (--strict refuses warnings)\n");
+
+  // The same text by way of the listing: 5.3. is day 64, its SZ line 4 * 63 + 2.
+  ASSERT_EQ(Run({"dump", Path("long.dat")}), 0);
+  EXPECT_EQ(err_.str(), "");
+  Write("days.txt", out_.str());
+  ASSERT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 0);
+  EXPECT_EQ(err_.str(), Path("days.txt") + ":254: warning: 5.3. SZ: " + long_text);
+  EXPECT_EQ(out_.str(), "wrote " + Path("out.dat") + ": 365 days of 2005, 730 texts, 1 warning\n");
+  EXPECT_EQ(Read("out.dat"), data);
+
+  Write("strict.dat", "the old file");
+  EXPECT_EQ(Run({"build", "--strict", Path("days.txt"), Path("strict.dat")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find(Path("days.txt") + ": 1 warning (--strict refuses warnings); " +
+                            Path("strict.dat") + " is left as it was\n"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(Read("strict.dat"), "the old file");
 }
 
 TEST_F(WatchwordsToolCommandTest, DumpAndBuildGoRoundTripThroughFiles) {
@@ -865,7 +1001,7 @@ TEST_F(WatchwordsToolCommandTest, DumpOfAMalformedFileStillSucceedsWithWarnings)
   EXPECT_EQ(Run({"dump", Path("bad.dat")}), 0);
   EXPECT_NE(out_.str().find("\n31.4.\nSZ\nNZ Text na 31. dubna"), std::string::npos);
   EXPECT_EQ(err_.str(),
-            "warning: 31.4.: the slot holds text though the date does not exist in 2005; it is "
+            "31.4.: warning: the slot holds text though the date does not exist in 2005; it is "
             "listed as a block\n");
 }
 
@@ -875,15 +1011,21 @@ TEST_F(WatchwordsToolCommandTest, RefusedBuildLeavesTheOldFileAlone) {
   listing = ReplaceAll(listing,
                        "(Jan\u00A0"
                        "4,11)",
-                       "(Jan 4,11)");
+                       "(Jan\t4,11)");
   Write("days.txt", listing);
   EXPECT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 1);
   EXPECT_EQ(out_.str(), "");
+  // The tab is shown, not sent to the terminal.
   EXPECT_EQ(err_.str(), Path("days.txt") +
-                            ":15: 4.1. NZ: reference (Jan 4,11): an ordinary blank stands "
-                            "between the book name and the chapter; it must be a no-break space "
-                            "(U+00A0)\n" +
-                            Path("days.txt") + ": 1 fault; " + Path("out.dat") +
+                            ":15: error: 4.1. NZ: control character 0x09 at character 41; a text "
+                            "is one line without bytes below 0x20\n" +
+                            Path("days.txt") +
+                            ":15: warning: 4.1. NZ: reference (Jan^I4,11): unknown book "
+                            "\"Jan^I\"\n" +
+                            Path("days.txt") +
+                            ":15: warning: 4.1. NZ: reference (Jan^I4,11): a no-break space "
+                            "(U+00A0) must stand between the book name and the chapter\n" +
+                            Path("days.txt") + ": 1 error and 2 warnings; " + Path("out.dat") +
                             " is left as it was\n");
   EXPECT_EQ(Read("out.dat"), "the old file");
   EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "out.dat"}));
@@ -929,9 +1071,18 @@ TEST_F(WatchwordsToolCommandTest, CommandLinesThatAreNotUnderstoodShowTheUsage) 
       {{"check", Path("good.dat"), Path("good.dat")}, "check needs one file"},
       {{"build", Path("good.dat")}, "build needs two files"},
       {{"check", "--year"}, "--year needs a year"},
-      {{"check", "--year", "05", Path("good.dat")}, "--year needs a year from 1583 to 9999"},
+      {{"check", "--year", "2000", Path("good.dat")},
+       "--year needs a year from 2001 to 65535, not \"2000\""},
+      {{"check", "--year", "65536", Path("good.dat")}, "from 2001 to 65535, not \"65536\""},
+      {{"check", "--year", "02005", Path("good.dat")}, "from 2001 to 65535, not \"02005\""},
+      {{"build", "--year", "-2005", Path("good.dat"), Path("out.dat")}, "not \"-2005\""},
       {{"check", "--year=2005x", Path("good.dat")}, "not \"2005x\""},
-      {{"dump", "--yaer", "2005", Path("good.dat")}, "unknown option \"--yaer\""},
+      {{"dump", "--yaer", "2005", Path("good.dat")}, "unknown option \"--yaer\" for dump"},
+      {{"dump", "--strict", Path("good.dat")}, "unknown option \"--strict\" for dump"},
+      {{"ch\x1B]0;x\x07"
+        "eck",
+        Path("good.dat")},
+       "unknown command \"ch^[]0;x^Geck\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -953,7 +1104,9 @@ TEST_F(WatchwordsToolCommandTest, TheProgramExitsAsTheBuildExpects) {
   std::vector<std::string> texts = ModelYear(2005);
   Write("good.dat", Pack(texts));
   texts[Index(9, 9, false)] += " ";
-  Write("bad.dat", Pack(texts));
+  Write("warned.dat", Pack(texts));
+  texts[Index(9, 9, true)].insert(3, "\r");
+  Write("broken.dat", Pack(texts));
   struct Case {
     std::string args;
     int exit_code;
@@ -961,7 +1114,11 @@ TEST_F(WatchwordsToolCommandTest, TheProgramExitsAsTheBuildExpects) {
   };
   const Case cases[] = {
       {"check --year 2005 " + Path("good.dat"), 0, ""},
-      {"check --year 2005 " + Path("bad.dat"), 1, "9.9. SZ: ends with a blank"},
+      {"check --year 2005 " + Path("warned.dat"), 0, "9.9. SZ: warning: ends with a blank"},
+      {"check --year 2005 --strict " + Path("warned.dat"), 1,
+       "9.9. SZ: warning: ends with a blank"},
+      {"check --year 2005 " + Path("broken.dat"), 1, "9.9. NZ: error: control character 0x0D"},
+      {"check --year 2000 " + Path("good.dat"), 2, "from 2001 to 65535"},
       {"--help", 2, "usage:"},
   };
   for (const Case& c : cases) {
@@ -973,6 +1130,25 @@ TEST_F(WatchwordsToolCommandTest, TheProgramExitsAsTheBuildExpects) {
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
     EXPECT_NE(Read("stderr").find(c.in_stderr), std::string::npos) << Read("stderr");
   }
+}
+
+TEST(WatchwordsFindingTest, MessagesReachTheTerminalWithoutControlCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Hospodin (Žalm\u00A0"
+       "23,1) „“",
+       "Hospodin (Žalm\u00A0"
+       "23,1) „“"},
+      {"a\tb\r\n", "a^Ib^M^J"},
+      {"\x1B[2J\x7F", "^[[2J^?"},
+      {"\u009B"
+       "31m \u0085",
+       "<U+009B>31m <U+0085>"},
+  };
+  for (const auto& [raw, shown] : cases) {
+    EXPECT_EQ(watchwords::Printable(raw), shown);
+  }
+  EXPECT_EQ(FindingLine({kWarning, "1.1. SZ", "two blanks"}), "1.1. SZ: warning: two blanks");
+  EXPECT_EQ(FindingLine({kError, "", "x\ny"}), "error: x^Jy");
 }
 
 }  // namespace

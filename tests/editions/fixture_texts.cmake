@@ -25,6 +25,7 @@ function(kx_write_fixture_listing path year)
         "NZ Zkušební text edice pro tento den, druhý. (Zjevení${nbsp}${month},${day})\n\n")
     endforeach()
   endforeach()
+  # Written only when it changes, so that a new configure step rebuilds nothing.
   file(WRITE "${path}.tmp" "${listing}")
-  file(RENAME "${path}.tmp" "${path}")
+  configure_file("${path}.tmp" "${path}" COPYONLY)
 endfunction()

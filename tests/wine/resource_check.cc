@@ -1,12 +1,15 @@
-// Reads the resources back from a built KX5.EXE through the system's own
+// Reads the resources back from a built edition through the system's own
 // functions, as Explorer's properties page and the desktop do: the version
 // block with its Czech string table, and the icon group APPICON with its
 // 32x32 and 16x16 images.
-//   resource_check PROGRAM
+//   resource_check PROGRAM YEAR FILE_NAME FILE_VERSION PRODUCT_VERSION
+// YEAR is the edition's year, FILE_NAME its file name (KX5.EXE), the
+// versions up to four numbers joined by dots.
 // Prints one line per check; exit code 0 when all of them pass.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,20 +36,50 @@ std::string Narrow(const std::wstring& wide) {
 
 struct ExpectedString {
   const wchar_t* Name;
-  const wchar_t* Value;
+  std::wstring Value;
 };
 
-// The Czech string table, code page 1250.
-const ExpectedString kStrings[] = {
-    {L"ProductName", L"Korvana 2005"},
-    {L"FileDescription", L"Texty na ka\u017Ed\u00FD den roku 2005"},
-    {L"FileVersion", L"4.1.2005"},
-    {L"ProductVersion", L"1.12"},
-    {L"OriginalFilename", L"KX5.EXE"},
-    {L"InternalName", L"KX5.EXE"},
+struct Edition {
+  std::wstring Year, FileName, FileVersion, ProductVersion;
 };
 
-void CheckVersionBlock(const std::wstring& path) {
+// A version text as the four numbers of the fixed part, missing ones 0.
+// False when it is no such text.
+bool VersionNumbers(const std::wstring& text, WORD numbers[4]) {
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    numbers[i] = 0;
+    if (at > text.size()) continue;
+    size_t dot = text.find(L'.', at);
+    std::wstring part = text.substr(at, dot == std::wstring::npos ? std::wstring::npos : dot - at);
+    if (part.empty() || part.size() > 5 || part.find_first_not_of(L"0123456789") != part.npos) {
+      return false;
+    }
+    unsigned long value = std::wcstoul(part.c_str(), nullptr, 10);
+    if (value > 65535) return false;
+    numbers[i] = static_cast<WORD>(value);
+    at = dot == std::wstring::npos ? text.size() + 1 : dot + 1;
+  }
+  return at > text.size();
+}
+
+void CheckVersionBlock(const std::wstring& path, const Edition& edition) {
+  WORD file[4], product[4];
+  if (!VersionNumbers(edition.FileVersion, file) ||
+      !VersionNumbers(edition.ProductVersion, product)) {
+    std::fprintf(stderr, "resource_check: a version is one to four numbers joined by dots\n");
+    std::exit(2);
+  }
+  // The Czech string table, code page 1250.
+  const ExpectedString strings[] = {
+      {L"ProductName", L"Korvana " + edition.Year},
+      {L"FileDescription", L"Texty na ka\u017Ed\u00FD den roku " + edition.Year},
+      {L"FileVersion", edition.FileVersion},
+      {L"ProductVersion", edition.ProductVersion},
+      {L"OriginalFilename", edition.FileName},
+      {L"InternalName", edition.FileName},
+  };
+
   DWORD unused = 0;
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), &unused);
   Check(size != 0, "the program has a version block");
@@ -61,10 +94,16 @@ void CheckVersionBlock(const std::wstring& path) {
   if (VerQueryValueW(block.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     Check(fixed->dwSignature == 0xFEEF04BD, "the fixed part is a version block's");
-    Check(fixed->dwFileVersionMS == MAKELONG(1, 4) && fixed->dwFileVersionLS == MAKELONG(0, 2005),
-          "FILEVERSION 4,1,2005,0");
-    Check(fixed->dwProductVersionMS == MAKELONG(12, 1) && fixed->dwProductVersionLS == 0,
-          "PRODUCTVERSION 1,12,0,0");
+    auto numbers = [](const WORD n[4]) {
+      return std::to_string(n[0]) + "," + std::to_string(n[1]) + "," + std::to_string(n[2]) + "," +
+             std::to_string(n[3]);
+    };
+    auto high = [](const WORD n[4]) { return static_cast<DWORD>(n[0]) << 16 | n[1]; };
+    auto low = [](const WORD n[4]) { return static_cast<DWORD>(n[2]) << 16 | n[3]; };
+    Check(fixed->dwFileVersionMS == high(file) && fixed->dwFileVersionLS == low(file),
+          "FILEVERSION " + numbers(file));
+    Check(fixed->dwProductVersionMS == high(product) && fixed->dwProductVersionLS == low(product),
+          "PRODUCTVERSION " + numbers(product));
     Check(fixed->dwFileType == VFT_APP, "the file is an application");
   } else {
     Check(false, "the version block has its fixed part");
@@ -75,7 +114,7 @@ void CheckVersionBlock(const std::wstring& path) {
   } else {
     Check(false, "one Translation entry");
   }
-  for (const ExpectedString& expected : kStrings) {
+  for (const ExpectedString& expected : strings) {
     std::wstring key = std::wstring(L"\\StringFileInfo\\040504E2\\") + expected.Name;
     std::wstring found;
     if (VerQueryValueW(block.data(), key.c_str(), &value, &length) && value != nullptr) {
@@ -184,11 +223,12 @@ void CheckIconGroup(const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: resource_check PROGRAM\n");
+  if (argc != 6) {
+    std::fprintf(stderr,
+                 "usage: resource_check PROGRAM YEAR FILE_NAME FILE_VERSION PRODUCT_VERSION\n");
     return 2;
   }
-  CheckVersionBlock(argv[1]);
+  CheckVersionBlock(argv[1], Edition{argv[2], argv[3], argv[4], argv[5]});
   CheckIconGroup(argv[1]);
   std::printf("%s\n", g_failures == 0 ? "all resources as expected" : "resources differ");
   return g_failures == 0 ? 0 : 1;

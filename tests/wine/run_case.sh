@@ -4,13 +4,20 @@
 # (Wine cannot make them itself), and lets the UI robot do the rest.
 #
 #   run_case.sh SESSION CASE FOLDER ROBOT PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS
+#               [SECOND SECOND_WATCHWORDS]
+#
+# SECOND is another real edition for the cases that hand over between two
+# editions, SECOND_WATCHWORDS the texts it was built from.
 set -euo pipefail
 
-if (($# != 8)); then
-  echo "usage: run_case.sh SESSION CASE FOLDER ROBOT PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS" >&2
+if (($# != 8 && $# != 10)); then
+  echo "usage: run_case.sh SESSION CASE FOLDER ROBOT PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS" \
+    "[SECOND SECOND_WATCHWORDS]" >&2
   exit 2
 fi
 session=$1 case_file=$2 folder=$3 robot=$4 program=$5 stand_in=$6 watchwords=$7 home=$8
+second=()
+if (($# == 10)); then second=("path:$9" "path:${10}"); fi
 here=$(cd "$(dirname "$0")" && pwd)
 
 [[ $(basename "$(dirname "$folder")") == wine_cases ]] ||
@@ -27,7 +34,7 @@ done <"$case_file"
 
 status=0
 "$here/wine_session.sh" run "$session" "$robot" "path:$case_file" "path:$folder" \
-  "path:$program" "path:$stand_in" "path:$watchwords" "$home" || status=$?
+  "path:$program" "path:$stand_in" "path:$watchwords" "$home" "${second[@]}" || status=$?
 # A folder that passed is of no more use; one that failed stays to be looked at.
 if ((status == 0)); then
   rm -rf "$folder"

@@ -1,17 +1,21 @@
 // The UI robot of the Windows suite: runs KX5.EXE in a prepared folder as a
-// case file says, finds every message box the program shows, reads it the
-// way a person sees it (caption, text, owner, icon, buttons), presses the
-// button the case asks for, and compares all of it, and the exit code, with
-// the case's expectations.
+// case file says, finds every message box the program shows, and those of
+// the editions it hands the run to, reads each the way a person sees it
+// (caption, text, owner, icon, buttons), presses the button the case asks
+// for, and compares all of it, and the exit codes, with the case's
+// expectations.
 //
 //   ui_robot CASE FOLDER PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS
+//            [SECOND SECOND_WATCHWORDS]
 //
 // CASE is a case file (see cases/README.txt), FOLDER the folder the program
 // runs in (made empty by the runner), PROGRAM the KX5.EXE under test,
 // STAND_IN the stand-in for another year's edition, WATCHWORDS the
 // watchwords.dat the program was built from, HOME_ADDRESS the address of
-// the program's web page. Prints a transcript; exit code 0 when everything
-// matched, 1 when something did not, 2 when the case could not be run.
+// the program's web page, SECOND another real edition built from the same
+// source and SECOND_WATCHWORDS its texts. Prints a transcript; exit code 0
+// when everything matched, 1 when something did not, 2 when the case could
+// not be run.
 
 #include <windows.h>
 // After windows.h, which it needs:
@@ -218,27 +222,39 @@ struct FileToWrite {
 
 struct CopyToMake {
   std::string Name;
-  std::string From;  // "program" or "stand-in"
+  std::string From;  // "program", "stand-in" or "second"
 };
+
+// An edition the run hands over to, and the exit code it ends with.
+struct HandOff {
+  std::string Name;
+  uint32_t ExitCode = 0;
+};
+
+// The name under which the program under test is always in the folder.
+const char* const kOwnCopy = "KX5.EXE";
 
 struct Case {
   std::string Desktop = "none";
   std::vector<FileToWrite> Files;
   std::vector<CopyToMake> Copies;
-  std::string Arguments;  // UTF-8, placeholders unexpanded
+  std::string Start = kOwnCopy;  // the program in the folder that the run starts
+  std::string Arguments;         // UTF-8, placeholders unexpanded
   std::vector<ExpectedBox> Boxes;
   bool HasExit = false;
   uint32_t ExitCode = 0;
   bool HasStarted = false;
   std::string Started;  // "none", or the expected command line
   std::string StartedIn;
+  std::vector<HandOff> HandOffs;
 };
 
 // What placeholders are replaced with.
 struct Context {
   std::string Folder;
   std::string HomeAddress;
-  std::vector<Bytes> Watchwords;  // the strings of watchwords.dat in order
+  std::vector<Bytes> Watchwords;        // the strings of watchwords.dat in order
+  std::vector<Bytes> SecondWatchwords;  // those of the second edition, if given
   WORD TodayWeekday = 0;          // 0 = Sunday
   std::string OwnerWindow;        // decimal handle of the robot's window
 };
@@ -291,19 +307,24 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
     std::vector<std::string> words = Words(inside);
     if (words.empty()) Fail("empty {} in: " + source);
     flush();
-    if (words[0] == "watchword" && words.size() == 4) {
+    if (words[0] == "watchword" && (words.size() == 4 || words.size() == 5)) {
       int month = std::stoi(words[1]);
       int day = std::stoi(words[2]);
       size_t index = static_cast<size_t>(((month - 1) * 31 + (day - 1)) * 2);
       if (words[3] == "new") {
         ++index;
       } else if (words[3] != "old") {
-        Fail("{watchword M D old|new}, not: " + inside);
+        Fail("{watchword M D old|new [second]}, not: " + inside);
       }
-      if (month < 1 || month > 12 || day < 1 || day > 31 || index >= context.Watchwords.size()) {
+      if (words.size() == 5 && words[4] != "second") {
+        Fail("{watchword M D old|new [second]}, not: " + inside);
+      }
+      const std::vector<Bytes>& texts =
+          words.size() == 5 ? context.SecondWatchwords : context.Watchwords;
+      if (month < 1 || month > 12 || day < 1 || day > 31 || index >= texts.size()) {
         Fail("no such watchword: " + inside);
       }
-      pattern->Add(context.Watchwords[index]);
+      pattern->Add(texts[index]);
     } else if (inside == "home") {
       pattern->Add(context.HomeAddress);
     } else if (inside == "folder") {
@@ -416,10 +437,20 @@ RawCase ParseCase(const std::string& path) {
       i = j;
     } else if (key == "copy") {
       std::vector<std::string> words = Words(rest);
-      if (words.size() != 2 || (words[1] != "program" && words[1] != "stand-in")) {
-        Fail(where() + "copy NAME program|stand-in");
+      if (words.size() != 2 ||
+          (words[1] != "program" && words[1] != "stand-in" && words[1] != "second")) {
+        Fail(where() + "copy NAME program|stand-in|second");
       }
       parsed.Plain.Copies.push_back({words[0], words[1]});
+    } else if (key == "start") {
+      if (rest.empty() || rest.find_first_of("\\/ ") != std::string::npos) {
+        Fail(where() + "start NAME");
+      }
+      parsed.Plain.Start = rest;
+    } else if (key == "handoff") {
+      std::vector<std::string> words = Words(rest);
+      if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
+      parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
     } else if (key == "link") {
       // Made by the runner before the robot starts: a link to a Linux file.
     } else if (key == "run") {
@@ -546,7 +577,7 @@ std::string ClassOf(HWND window) {
 }
 
 struct BoxSearch {
-  DWORD ProcessId;
+  const std::vector<DWORD>* ProcessIds;
   const std::vector<HWND>* Known;
   HWND Found;
 };
@@ -555,7 +586,10 @@ BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<BoxSearch*>(parameter);
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
-  if (processId != search->ProcessId || !IsWindowVisible(window)) return TRUE;
+  const std::vector<DWORD>& ids = *search->ProcessIds;
+  if (std::find(ids.begin(), ids.end(), processId) == ids.end() || !IsWindowVisible(window)) {
+    return TRUE;
+  }
   if (ClassOf(window) != "#32770") return TRUE;
   if (std::find(search->Known->begin(), search->Known->end(), window) != search->Known->end()) {
     return TRUE;
@@ -564,8 +598,8 @@ BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
-HWND NewBoxOf(DWORD processId, const std::vector<HWND>& known) {
-  BoxSearch search{processId, &known, nullptr};
+HWND NewBoxOf(const std::vector<DWORD>& processIds, const std::vector<HWND>& known) {
+  BoxSearch search{&processIds, &known, nullptr};
   EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
@@ -771,7 +805,108 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Ends the processes started from the case's copies, if any runs; returns
+// The names of the programs in the case's folder.
+std::vector<std::string> ProgramsOf(const Case& test) {
+  std::vector<std::string> names = {kOwnCopy};
+  for (const CopyToMake& copy : test.Copies) names.push_back(copy.Name);
+  return names;
+}
+
+bool IsOneOf(const char* name, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return lstrcmpiA(name, n.c_str()) == 0; });
+}
+
+// The processes of one run: the program the case starts and every program
+// of the case's folder that it starts, directly or through another edition.
+// Their handles stay open, so that an exit code can still be read, and a
+// process id cannot be taken by another process, once a process has ended.
+class RunProcesses {
+ public:
+  struct Member {
+    DWORD Id = 0;
+    std::string Name;
+    HANDLE Handle = nullptr;
+  };
+
+  RunProcesses(const PROCESS_INFORMATION& first, const std::string& name,
+               std::vector<std::string> programs)
+      : programs_(std::move(programs)) {
+    members_.push_back({first.dwProcessId, name, first.hProcess});
+    ids_.push_back(first.dwProcessId);
+  }
+  ~RunProcesses() {
+    for (const Member& member : members_) CloseHandle(member.Handle);
+  }
+  RunProcesses(const RunProcesses&) = delete;
+  RunProcesses& operator=(const RunProcesses&) = delete;
+
+  // Takes in the processes that those known so far have started. A
+  // process's parent id outlives the parent, so an edition is found even
+  // when the one that started it has already ended.
+  void Refresh() {
+    for (bool added = true; added;) {
+      added = false;
+      HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+      if (snapshot == INVALID_HANDLE_VALUE) return;
+      PROCESSENTRY32 entry = {};
+      entry.dwSize = sizeof entry;
+      for (BOOL more = Process32First(snapshot, &entry); more;
+           more = Process32Next(snapshot, &entry)) {
+        if (Knows(entry.th32ProcessID) || !Knows(entry.th32ParentProcessID)) continue;
+        if (!IsOneOf(entry.szExeFile, programs_)) continue;
+        HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
+                                    FALSE, entry.th32ProcessID);
+        if (handle == nullptr) continue;  // it has ended already
+        members_.push_back({entry.th32ProcessID, entry.szExeFile, handle});
+        ids_.push_back(entry.th32ProcessID);
+        added = true;
+      }
+      CloseHandle(snapshot);
+    }
+  }
+
+  // Whether every process of the run has ended, once those it started are
+  // taken in.
+  bool AllEnded() {
+    if (!Ended()) return false;
+    Refresh();
+    return Ended();
+  }
+
+  void StopAll() {
+    for (const Member& member : members_) {
+      if (WaitForSingleObject(member.Handle, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(member.Handle, 99);
+        WaitForSingleObject(member.Handle, 5000);
+      }
+    }
+  }
+
+  const std::vector<DWORD>& Ids() const { return ids_; }
+  const std::vector<Member>& Members() const { return members_; }
+  HANDLE First() const { return members_.front().Handle; }
+
+ private:
+  bool Knows(DWORD id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
+  bool Ended() const {
+    return std::all_of(members_.begin(), members_.end(), [](const Member& member) {
+      return WaitForSingleObject(member.Handle, 0) == WAIT_OBJECT_0;
+    });
+  }
+
+  std::vector<std::string> programs_;
+  std::vector<Member> members_;
+  std::vector<DWORD> ids_;
+};
+
+DWORD ExitCodeOf(HANDLE process) {
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return code;
+}
+
+// Ends the processes started from the case's programs, if any runs; returns
 // their names.
 std::vector<std::string> EndCopies(const Case& test) {
   std::vector<std::string> running;
@@ -780,14 +915,12 @@ std::vector<std::string> EndCopies(const Case& test) {
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    for (const CopyToMake& copy : test.Copies) {
-      if (lstrcmpiA(entry.szExeFile, copy.Name.c_str()) != 0) continue;
-      running.push_back(copy.Name);
-      HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-      if (process != nullptr) {
-        TerminateProcess(process, 99);
-        CloseHandle(process);
-      }
+    if (!IsOneOf(entry.szExeFile, ProgramsOf(test))) continue;
+    running.push_back(entry.szExeFile);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+    if (process != nullptr) {
+      TerminateProcess(process, 99);
+      CloseHandle(process);
     }
   }
   CloseHandle(snapshot);
@@ -854,8 +987,10 @@ bool WaitGone(HWND box) {
 }
 
 int RunCase(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: ui_robot CASE FOLDER PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS\n");
+  if (argc != 7 && argc != 9) {
+    std::fprintf(stderr,
+                 "usage: ui_robot CASE FOLDER PROGRAM STAND_IN WATCHWORDS HOME_ADDRESS"
+                 " [SECOND SECOND_WATCHWORDS]\n");
     return 2;
   }
   const std::string casePath = argv[1], folder = argv[2], program = argv[3], standIn = argv[4];
@@ -865,6 +1000,8 @@ int RunCase(int argc, char** argv) {
   context.Folder = folder;
   context.HomeAddress = argv[6];
   context.Watchwords = ReadWatchwords(argv[5]);
+  const std::string second = argc == 9 ? argv[7] : "";
+  if (argc == 9) context.SecondWatchwords = ReadWatchwords(argv[8]);
   SYSTEMTIME before;
   GetLocalTime(&before);
   context.TodayWeekday = before.wDayOfWeek;
@@ -882,16 +1019,20 @@ int RunCase(int argc, char** argv) {
 
   for (const FileToWrite& file : test.Files) WriteBytes(folder + "\\" + file.Name, file.Content);
   for (const CopyToMake& copy : test.Copies) {
-    const std::string& from = copy.From == "program" ? program : standIn;
+    if (copy.From == "second" && second.empty()) Fail("the case needs a second edition");
+    const std::string& from =
+        copy.From == "program" ? program : copy.From == "second" ? second : standIn;
     if (!CopyFileA(from.c_str(), (folder + "\\" + copy.Name).c_str(), FALSE)) {
       Fail("cannot copy " + from);
     }
   }
-  std::string ownCopy = folder + "\\KX5.EXE";
+  std::string ownCopy = folder + "\\" + kOwnCopy;
   if (!CopyFileA(program.c_str(), ownCopy.c_str(), FALSE)) Fail("cannot copy " + program);
   CodeRange code = CodeOf(program);
+  std::string started = folder + "\\" + test.Start;
+  if (!FileExists(started)) Fail("the case starts " + test.Start + ", which is not in the folder");
 
-  Bytes commandLine = "\"" + ownCopy + "\"";
+  Bytes commandLine = "\"" + started + "\"";
   Bytes arguments = ExpandFixed(test.Arguments, context);
   if (!arguments.empty()) commandLine += " " + arguments;
 
@@ -904,9 +1045,10 @@ int RunCase(int argc, char** argv) {
   writable.push_back('\0');
   if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
-    Fail("cannot start " + ownCopy + ": error " + std::to_string(GetLastError()));
+    Fail("cannot start " + started + ": error " + std::to_string(GetLastError()));
   }
   CloseHandle(process.hThread);
+  RunProcesses run(process, test.Start, ProgramsOf(test));
 
   std::vector<HWND> known;
   bool ended = false;
@@ -917,9 +1059,10 @@ int RunCase(int argc, char** argv) {
     HWND box = nullptr;
     DWORD start = GetTickCount();
     while (box == nullptr && GetTickCount() - start < kBoxTimeoutMs) {
-      box = NewBoxOf(process.dwProcessId, known);
+      run.Refresh();
+      box = NewBoxOf(run.Ids(), known);
       if (box != nullptr) break;
-      if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+      if (run.AllEnded()) {
         ended = true;
         break;
       }
@@ -955,16 +1098,16 @@ int RunCase(int argc, char** argv) {
     if (!WaitGone(box)) out.Problem("the box did not close");
   }
 
-  // Whatever else shows is unexpected; the run must end by itself.
+  // Whatever else shows is unexpected; the run, and every edition it handed
+  // over to, must end by itself.
   DWORD start = GetTickCount();
-  while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+  while (!run.AllEnded()) {
     if (GetTickCount() - start > kExitTimeoutMs) {
       out.Problem("the program did not end; it is stopped");
-      TerminateProcess(process.hProcess, 99);
-      WaitForSingleObject(process.hProcess, 5000);
+      run.StopAll();
       break;
     }
-    HWND extra = NewBoxOf(process.dwProcessId, known);
+    HWND extra = NewBoxOf(run.Ids(), known);
     if (extra != nullptr) {
       known.push_back(extra);
       PumpFor(100);
@@ -977,13 +1120,36 @@ int RunCase(int argc, char** argv) {
     }
     PumpFor(20);
   }
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
+  DWORD exitCode = ExitCodeOf(run.First());
   out.Line("exit " + std::to_string(exitCode));
   if (exitCode != test.ExitCode) {
     out.Mismatch("exit code", std::to_string(test.ExitCode), std::to_string(exitCode));
   }
+  // The editions the run handed over to, in the order they were started.
+  std::vector<HandOff> seenHandOffs;
+  for (size_t i = 1; i < run.Members().size(); ++i) {
+    const RunProcesses::Member& member = run.Members()[i];
+    if (lstrcmpiA(member.Name.c_str(), kOwnCopy) != 0 &&
+        std::none_of(test.Copies.begin(), test.Copies.end(), [&](const CopyToMake& copy) {
+          return copy.From != "stand-in" && lstrcmpiA(copy.Name.c_str(), member.Name.c_str()) == 0;
+        })) {
+      continue;  // the stand-in is checked through what it writes down
+    }
+    seenHandOffs.push_back({member.Name, ExitCodeOf(member.Handle)});
+    out.Line("handoff " + member.Name + " exit " + std::to_string(seenHandOffs.back().ExitCode));
+  }
+  auto listed = [](const std::vector<HandOff>& handOffs) {
+    std::string text;
+    for (const HandOff& h : handOffs) text += h.Name + " exit " + std::to_string(h.ExitCode) + "; ";
+    return text.empty() ? std::string("none") : text;
+  };
+  bool sameHandOffs = seenHandOffs.size() == test.HandOffs.size() &&
+                      std::equal(seenHandOffs.begin(), seenHandOffs.end(), test.HandOffs.begin(),
+                                 [](const HandOff& a, const HandOff& b) {
+                                   return lstrcmpiA(a.Name.c_str(), b.Name.c_str()) == 0 &&
+                                          a.ExitCode == b.ExitCode;
+                                 });
+  if (!sameHandOffs) out.Mismatch("hand-offs", listed(test.HandOffs), listed(seenHandOffs));
 
   // A started edition writes down how it was started.
   if (test.HasStarted) {

@@ -14,9 +14,10 @@ constexpr size_t kSlots = kMonths * kSlotsPerMonth;
 constexpr size_t kStrings = 2 * kSlots;
 
 constexpr int kDefaultYear = 2005;
-// The Gregorian calendar's leap-year rule holds from its first full year on.
-constexpr int kFirstYear = 1583;
-constexpr int kLastYear = 9999;
+// The years an edition can be made for: each is named for its year after
+// 2000, and the program holds a year in 16 bits.
+constexpr int kFirstYear = 2001;
+constexpr int kLastYear = 65535;
 
 enum class Testament { kOld, kNew };
 

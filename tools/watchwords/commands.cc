@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "calendar.h"
+#include "findings.h"
 #include "listing.h"
 #include "watchword_file.h"
 
@@ -14,37 +15,44 @@ namespace watchwords {
 namespace {
 
 constexpr int kDone = 0;
-constexpr int kFault = 1;
+constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 constexpr const char kUsageText[] =
-    "usage: watchwords_tool check [--year Y] FILE.dat\n"
+    "usage: watchwords_tool check [--year Y] [--strict] FILE.dat\n"
     "       watchwords_tool dump [--year Y] FILE.dat > LISTING.txt\n"
-    "       watchwords_tool build [--year Y] LISTING.txt OUT.dat\n"
+    "       watchwords_tool build [--year Y] [--strict] LISTING.txt OUT.dat\n"
     "\n"
-    "  check  checks the layout of FILE.dat for the calendar of year Y (default 2005)\n"
-    "         and every text against the conventions; prints each fault and exits 1\n"
-    "         when there is any.\n"
+    "  check  checks FILE.dat for the calendar of year Y (2001 to 65535, default\n"
+    "         2005). Errors break the file's layout: the number of strings, their\n"
+    "         NULs, empty and filled slots for the year, bytes below 0x20 in a text.\n"
+    "         Warnings note texts that break the editors' conventions (length,\n"
+    "         characters, reference, lead-in, quotation marks, repeats). Prints\n"
+    "         each one and exits 1 when there is an error, or with --strict when\n"
+    "         there is any warning.\n"
     "  dump   writes FILE.dat as a UTF-8 listing, one block per day, to standard\n"
     "         output; a file that is not in order is listed as far as it can be,\n"
     "         with warnings.\n"
-    "  build  makes OUT.dat from a listing; refuses a listing that check would\n"
-    "         refuse, naming its lines, and then leaves OUT.dat as it was.\n";
+    "  build  makes OUT.dat from a listing, with the errors and warnings of check\n"
+    "         named by the listing's lines; when it refuses the listing, OUT.dat\n"
+    "         is left as it was.\n";
 
 struct Options {
   std::string command;
   int year = kDefaultYear;
+  bool strict = false;
   std::vector<std::string> files;
 };
 
 int Usage(std::ostream& err, const std::string& problem = "") {
-  if (!problem.empty()) err << "watchwords_tool: " << problem << "\n";
+  if (!problem.empty()) err << "watchwords_tool: " << Printable(problem) << "\n";
   err << kUsageText;
   return kUsage;
 }
 
+// A year from kFirstYear to kLastYear in decimal digits without a leading zero.
 bool ParseYear(const std::string& text, int* year) {
-  if (text.empty() || text.size() > 4 ||
+  if (text.empty() || text.size() > 5 || text[0] == '0' ||
       text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
@@ -70,21 +78,29 @@ int ParseArguments(const std::vector<std::string>& args, Options* options, std::
       year_text = args[++i];
     } else if (arg.rfind("--year=", 0) == 0) {
       year_text = arg.substr(7);
+    } else if (arg == "--strict" && options->command != "dump") {
+      options->strict = true;
+      continue;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Usage(err, "unknown option \"" + arg + "\"");
+      return Usage(err, "unknown option \"" + arg + "\" for " + options->command);
     } else {
       options->files.push_back(arg);
       continue;
     }
     if (!ParseYear(year_text, &options->year)) {
-      return Usage(err, "--year needs a year from " + std::to_string(kFirstYear) + " to " +
-                            std::to_string(kLastYear) + ", not \"" + year_text + "\"");
+      std::string problem = "--year needs a year from ";
+      problem += std::to_string(kFirstYear);
+      problem += " to ";
+      problem += std::to_string(kLastYear);
+      problem += ", not \"";
+      problem += year_text;
+      problem += '"';
+      return Usage(err, problem);
     }
   }
   const size_t wanted = options->command == "build" ? 2 : 1;
   if (options->files.size() != wanted) {
-    return Usage(err, options->command + " needs " +
-                          (wanted == 1 ? std::string("one file") : std::string("two files")));
+    return Usage(err, options->command + (wanted == 1 ? " needs one file" : " needs two files"));
   }
   return kDone;
 }
@@ -97,42 +113,65 @@ size_t CountDays(int year) {
   return days;
 }
 
+// "365 days of 2005, 730 texts"
+std::string DescribeYear(int year) {
+  const size_t days = CountDays(year);
+  std::string text = std::to_string(days);
+  text += " days of ";
+  text += std::to_string(year);
+  text += ", ";
+  text += std::to_string(2 * days);
+  text += " texts";
+  return text;
+}
+
 // Reads the command's input file whole; says why on `err` when it cannot.
 bool ReadInput(const std::string& file, std::string* data, std::ostream& err) {
   std::string error;
   if (ReadWholeFile(file, data, &error)) return true;
-  err << "watchwords_tool: " << error << "\n";
+  err << "watchwords_tool: " << Printable(error) << "\n";
   return false;
+}
+
+// Prints every finding on `err` and says whether they refuse the input.
+bool Report(const std::vector<Finding>& findings, const Options& options, Tally* tally,
+            std::ostream& err) {
+  for (const Finding& finding : findings) err << FindingLine(finding) << "\n";
+  *tally = CountFindings(findings);
+  return Refuses(*tally, options.strict);
+}
+
+// " (--strict refuses warnings)" when only the warnings refuse the input.
+const char* StrictNote(const Tally& tally) {
+  return tally.errors == 0 ? " (--strict refuses warnings)" : "";
 }
 
 int Check(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  if (!ReadInput(file, &data, err)) return kFault;
-  const std::vector<std::string> faults = CheckDatFile(data, options.year);
-  for (const std::string& fault : faults) err << fault << "\n";
-  if (!faults.empty()) {
-    err << file << ": " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << " for "
-        << options.year << "\n";
-    return kFault;
+  if (!ReadInput(file, &data, err)) return kRefused;
+  Tally tally;
+  if (Report(CheckDatFile(data, options.year), options, &tally, err)) {
+    err << Printable(file) << ": " << DescribeTally(tally) << " for " << options.year
+        << StrictNote(tally) << "\n";
+    return kRefused;
   }
-  const size_t days = CountDays(options.year);
-  out << file << ": " << days << " days of " << options.year << ", " << 2 * days
-      << " texts, no faults\n";
+  out << Printable(file) << ": " << DescribeYear(options.year) << ", " << DescribeTally(tally)
+      << "\n";
   return kDone;
 }
 
 int Dump(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  if (!ReadInput(file, &data, err)) return kFault;
+  if (!ReadInput(file, &data, err)) return kRefused;
   const DumpResult dump = DumpListing(data, options.year);
   out << dump.listing;
   out.flush();
-  for (const std::string& warning : dump.warnings) err << "warning: " << warning << "\n";
+  for (const Finding& warning : dump.warnings) err << FindingLine(warning) << "\n";
   if (!out) {
     err << "watchwords_tool: the listing could not be written\n";
-    return kFault;
+    return kRefused;
   }
   return kDone;
 }
@@ -141,23 +180,23 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& listing_file = options.files[0];
   const std::string& target = options.files[1];
   std::string listing;
-  if (!ReadInput(listing_file, &listing, err)) return kFault;
-  std::string error;
+  if (!ReadInput(listing_file, &listing, err)) return kRefused;
   const BuildResult built = BuildFromListing(listing, options.year, listing_file);
-  if (!built.faults.empty()) {
-    for (const std::string& fault : built.faults) err << fault << "\n";
-    err << listing_file << ": " << built.faults.size()
-        << (built.faults.size() == 1 ? " fault" : " faults") << "; " << target
-        << " is left as it was\n";
-    return kFault;
+  Tally tally;
+  if (Report(built.findings, options, &tally, err)) {
+    err << Printable(listing_file) << ": " << DescribeTally(tally) << StrictNote(tally) << "; "
+        << Printable(target) << " is left as it was\n";
+    return kRefused;
   }
+  std::string error;
   if (!ReplaceFile(target, built.data, &error)) {
-    err << "watchwords_tool: " << error << "; " << target << " is left as it was\n";
-    return kFault;
+    err << "watchwords_tool: " << Printable(error) << "; " << Printable(target)
+        << " is left as it was\n";
+    return kRefused;
   }
-  const size_t days = CountDays(options.year);
-  out << "wrote " << target << ": " << days << " days of " << options.year << ", " << 2 * days
-      << " texts\n";
+  out << "wrote " << Printable(target) << ": " << DescribeYear(options.year);
+  if (tally.warnings > 0) out << ", " << DescribeTally(tally);
+  out << "\n";
   return kDone;
 }
 
@@ -199,8 +238,12 @@ bool ReplaceFile(const std::filesystem::path& target, std::string_view data, std
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::random_device random;
-  const fs::path temporary =
-      folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(random());
+  name += ".tmp";
+  const fs::path temporary = folder / name;
 
   std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
   if (file == nullptr) {

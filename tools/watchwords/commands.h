@@ -10,8 +10,9 @@
 
 namespace watchwords {
 
-// Exit codes: 0 done, 1 a fault in the input or a file that cannot be read
-// or written, 2 a command line that is not understood (usage on `err`).
+// Exit codes: 0 done (warnings, if any, on `err`), 1 an input refused for
+// its errors (or with --strict for its warnings) or a file that cannot be
+// read or written, 2 a command line that is not understood (usage on `err`).
 int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Reads a whole file as bytes; false with *error set when it cannot.

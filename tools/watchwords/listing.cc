@@ -18,19 +18,23 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Tells the editor where the listing cannot show a text exactly as the file
 // holds it, so that a mended listing does not bring back a changed text
 // unnoticed.
-void WarnAboutListingLoss(std::string_view label, std::string_view text,
-                          std::vector<std::string>& warnings) {
+void WarnAboutListingLoss(const std::string& label, std::string_view text,
+                          std::vector<Finding>& warnings) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
-    const std::string where = std::string(label) + ": character " + std::to_string(i + 1);
+    std::string message = "character ";
+    message += std::to_string(i + 1);
     if (byte == '\n' || byte == '\r') {
-      warnings.push_back(where + " is a line break; it splits the text's line in the listing");
+      message += " is a line break; it splits the text's line in the listing";
     } else if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", byte);
-      warnings.push_back(where + " is the byte " + hex +
-                         ", which is no Windows-1250 character; the listing shows U+FFFD");
+      char hex[64];
+      std::snprintf(hex, sizeof hex, " is the byte 0x%02X", byte);
+      message += hex;
+      message += ", which is no Windows-1250 character; the listing shows U+FFFD";
+    } else {
+      continue;
     }
+    warnings.push_back({Severity::kWarning, label, std::move(message)});
   }
 }
 
@@ -299,7 +303,10 @@ class ListingReader {
 DumpResult DumpListing(std::string_view data, int year) {
   DumpResult result;
   DatLayout layout = ReadLayout(data);
-  result.warnings = std::move(layout.faults);
+  for (Finding& fault : layout.faults) {
+    fault.severity = Severity::kWarning;
+    result.warnings.push_back(std::move(fault));
+  }
   std::string& out = result.listing;
   const std::vector<DatString>& placed = layout.placed;
   for (size_t slot = 0; slot < kSlots && 2 * slot < placed.size(); ++slot) {
@@ -308,37 +315,46 @@ DumpResult DumpListing(std::string_view data, int year) {
     const std::string& new_text = 2 * slot + 1 < placed.size() ? placed[2 * slot + 1].bytes : empty;
     if (!SlotIsRealDay(slot, year)) {
       if (old_text.empty() && new_text.empty()) continue;
-      result.warnings.push_back(DateLabel(slot) +
-                                ": the slot holds text though the date does not "
-                                "exist in " +
-                                std::to_string(year) + "; it is listed as a block");
+      result.warnings.push_back({Severity::kWarning, DateLabel(slot),
+                                 "the slot holds text though the date does not exist in " +
+                                     std::to_string(year) + "; it is listed as a block"});
     }
     if (!out.empty()) out += '\n';
-    out += DateLabel(slot) + "\n";
+    out += DateLabel(slot);
+    out += '\n';
     for (size_t index : {2 * slot, 2 * slot + 1}) {
       const std::string& text = index % 2 == 0 ? old_text : new_text;
       out += TestamentTag(TestamentOfString(index));
-      if (!text.empty()) out += " " + Cp1250ToUtf8(text);
+      if (!text.empty()) {
+        out += ' ';
+        out += Cp1250ToUtf8(text);
+      }
       out += '\n';
       WarnAboutListingLoss(StringLabel(index), text, result.warnings);
     }
   }
   if (!layout.beyond.empty()) {
     if (!out.empty()) out += '\n';
-    out += "# What follows the " + std::to_string(kStrings) +
-           "th string of the file, which has no place in the year:\n";
+    out += "# What follows the ";
+    out += std::to_string(kStrings);
+    out += "th string of the file, which has no place in the year:\n";
     for (const DatString& piece : layout.beyond) {
-      out += "# offset " + std::to_string(piece.offset) + ": ";
+      const std::string where = "offset " + std::to_string(piece.offset);
+      out += "# ";
+      out += where;
+      out += ": ";
       out += piece.bytes.empty() ? "(an empty string)" : Cp1250ToUtf8(piece.bytes);
       if (!piece.terminated) out += " (without a NUL at the end)";
       out += '\n';
-      WarnAboutListingLoss("offset " + std::to_string(piece.offset), piece.bytes, result.warnings);
+      WarnAboutListingLoss(where, piece.bytes, result.warnings);
     }
     const size_t count = layout.beyond.size();
-    result.warnings.push_back(std::to_string(count) + (count == 1 ? " string" : " strings") +
-                              " past the " + std::to_string(kStrings) +
-                              (count == 1 ? "th is listed as a comment at the end"
-                                          : "th are listed as comments at the end"));
+    std::string message = std::to_string(count);
+    message += count == 1 ? " string past the " : " strings past the ";
+    message += std::to_string(kStrings);
+    message += count == 1 ? "th is listed as a comment at the end"
+                          : "th are listed as comments at the end";
+    result.warnings.push_back({Severity::kWarning, "", std::move(message)});
   }
   return result;
 }
@@ -346,19 +362,27 @@ DumpResult DumpListing(std::string_view data, int year) {
 BuildResult BuildFromListing(std::string_view listing, int year, std::string_view name) {
   ListingReader reader(year);
   reader.Read(listing);
-  std::vector<std::pair<size_t, std::string>>& faults = reader.faults();
-  for (TextFault& fault : CheckTexts(reader.texts(), year)) {
-    faults.emplace_back(reader.lines()[fault.index],
-                        StringLabel(fault.index) + ": " + std::move(fault.message));
+  // What the listing itself gets wrong stops the build: it describes no file.
+  std::vector<std::pair<size_t, Finding>> placed;
+  for (auto& [line, message] : reader.faults())
+    placed.emplace_back(line, Error(std::move(message)));
+  for (TextFinding& text : CheckTexts(reader.texts(), year)) {
+    text.finding.message = StringLabel(text.index) + ": " + text.finding.message;
+    placed.emplace_back(reader.lines()[text.index], std::move(text.finding));
   }
-  std::stable_sort(faults.begin(), faults.end(),
+  std::stable_sort(placed.begin(), placed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
   BuildResult result;
-  for (const auto& [line, message] : faults) {
-    result.faults.push_back(std::string(name) + ":" + std::to_string(line) + ": " + message);
+  bool errors = false;
+  for (auto& [line, finding] : placed) {
+    finding.where = std::string(name);
+    finding.where += ':';
+    finding.where += std::to_string(line);
+    errors = errors || finding.severity == Severity::kError;
+    result.findings.push_back(std::move(finding));
   }
-  if (result.faults.empty()) {
+  if (!errors) {
     std::vector<std::string> strings;
     for (std::optional<std::string>& text : reader.texts()) {
       strings.push_back(text ? std::move(*text) : std::string());

@@ -13,13 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "findings.h"
+
 namespace watchwords {
 
 struct DumpResult {
   std::string listing;
   // What the editor must know about a file that is not in order, or about
-  // texts the listing cannot show exactly as the file holds them.
-  std::vector<std::string> warnings;
+  // texts the listing cannot show exactly as the file holds them; all of
+  // them warnings, as the listing is written all the same.
+  std::vector<Finding> warnings;
 };
 
 // The listing of a file's bytes. Nothing is dropped: a text in a slot whose
@@ -28,13 +31,15 @@ struct DumpResult {
 DumpResult DumpListing(std::string_view data, int year);
 
 struct BuildResult {
-  std::string data;  // the file's bytes; valid only when `faults` is empty
-  // Everything that is wrong, each as "NAME:LINE: ...", in line order.
-  std::vector<std::string> faults;
+  std::string data;  // the file's bytes; valid only when no finding is an error
+  // Everything that is wrong, each placed at "NAME:LINE", in line order:
+  // errors for a listing that describes no file or a file whose layout
+  // check refuses, warnings for what check warns about.
+  std::vector<Finding> findings;
 };
 
-// The file a listing describes, refused for anything the file check would
-// refuse. `name` is the listing's name for the messages.
+// The file a listing describes. `name` is the listing's name for the
+// messages.
 BuildResult BuildFromListing(std::string_view listing, int year, std::string_view name);
 
 }  // namespace watchwords

@@ -116,12 +116,12 @@ std::string TestamentName(Testament testament) {
   return testament == Testament::kOld ? "an Old Testament" : "a New Testament";
 }
 
-// Reads the reference between the parentheses, adding what is wrong with it
-// to `faults`; gives the passage when the reference is good.
+// Reads the reference between the parentheses, adding a warning for what is
+// wrong with it to `findings`; gives the passage when the reference is good.
 class ReferenceReader {
  public:
-  ReferenceReader(std::string_view reference, Testament testament, std::vector<std::string>& faults)
-      : ref_(reference), testament_(testament), faults_(faults) {}
+  ReferenceReader(std::string_view reference, Testament testament, std::vector<Finding>& findings)
+      : ref_(reference), testament_(testament), findings_(findings) {}
 
   std::optional<std::string> Read() {
     bool good = true;
@@ -130,7 +130,7 @@ class ReferenceReader {
       book = ref_.substr(pos_, 2);
       pos_ += 2;
       if (Peek() == ' ') {
-        Fault("the book number must be joined to the name without a blank, like 1.Mojžíšova");
+        Warn("the book number must be joined to the name without a blank, like 1.Mojžíšova");
         good = false;
         while (Peek() == ' ') ++pos_;
       }
@@ -141,47 +141,47 @@ class ReferenceReader {
       ++pos_;
     }
     if (pos_ == name_start) {
-      Fault("it does not start with a book name");
+      Warn("it does not start with a book name");
       return std::nullopt;
     }
     book += ref_.substr(name_start, pos_ - name_start);
     if (IsBookOf(book, Other(testament_))) {
-      Fault("an " + std::string(TestamentTag(testament_)) + " text needs " +
-            TestamentName(testament_) + " book, and " + Cp1250ToUtf8(book) + " is " +
-            TestamentName(Other(testament_)) + " book");
+      Warn("an " + std::string(TestamentTag(testament_)) + " text needs " +
+           TestamentName(testament_) + " book, and " + Cp1250ToUtf8(book) + " is " +
+           TestamentName(Other(testament_)) + " book");
       good = false;
     } else if (!IsBookOf(book, testament_)) {
-      Fault("unknown book \"" + Cp1250ToUtf8(book) + "\"");
+      Warn("unknown book \"" + Cp1250ToUtf8(book) + "\"");
       good = false;
     }
 
     if (Peek() == kNoBreakSpace) {
       ++pos_;
     } else if (Peek() == ' ') {
-      Fault(
+      Warn(
           "an ordinary blank stands between the book name and the chapter; it must be a "
           "no-break space (U+00A0)");
       good = false;
       while (Peek() == ' ') ++pos_;
     } else if (IsDigit(Peek())) {
-      Fault("a no-break space (U+00A0) must stand between the book name and the chapter");
+      Warn("a no-break space (U+00A0) must stand between the book name and the chapter");
       good = false;
     } else {
-      Fault("the book name must be followed by a no-break space and the chapter number");
+      Warn("the book name must be followed by a no-break space and the chapter number");
       return std::nullopt;
     }
 
     const size_t chapter_start = pos_;
     if (!ReadNumber("chapter")) {
       if (pos_ == chapter_start) {
-        Fault("there is no chapter number after the book name");
+        Warn("there is no chapter number after the book name");
         return std::nullopt;
       }
       good = false;
     }
     const size_t chapter_end = pos_;
     if (Peek() != ',') {
-      Fault("a comma must follow the chapter number");
+      Warn("a comma must follow the chapter number");
       return std::nullopt;
     }
     ++pos_;
@@ -196,14 +196,14 @@ class ReferenceReader {
         bool letters = !mark.empty() && mark.size() <= 3;
         for (char c : mark) letters = letters && IsAsciiLetter(c);
         if (!letters) {
-          Fault("the mark after the verses must be 1 to 3 letters, not \"" + Cp1250ToUtf8(mark) +
-                "\"");
+          Warn("the mark after the verses must be 1 to 3 letters, not \"" + Cp1250ToUtf8(mark) +
+               "\"");
           good = false;
         }
       } else {
-        Fault("unexpected \"" + Cp1250ToUtf8(ref_.substr(pos_)) + "\" after the verses \"" +
-              Cp1250ToUtf8(verses) +
-              "\"; verses have no blanks, and a mark follows them after a no-break space");
+        Warn("unexpected \"" + Cp1250ToUtf8(ref_.substr(pos_)) + "\" after the verses \"" +
+             Cp1250ToUtf8(verses) +
+             "\"; verses have no blanks, and a mark follows them after a no-break space");
         good = false;
       }
     }
@@ -219,22 +219,26 @@ class ReferenceReader {
  private:
   char Peek() const { return pos_ < ref_.size() ? ref_[pos_] : '\0'; }
 
-  void Fault(const std::string& what) {
-    faults_.push_back("reference (" + Cp1250ToUtf8(ref_) + "): " + what);
+  void Warn(const std::string& what) {
+    std::string message = "reference (";
+    message += Cp1250ToUtf8(ref_);
+    message += "): ";
+    message += what;
+    findings_.push_back(Warning(std::move(message)));
   }
 
   // A chapter or verse number: digits without a leading zero, at least 1.
-  // False (with the fault added) for a number that breaks that, and false
-  // without a fault when no digit is there at all.
+  // False (with the warning added) for a number that breaks that, and false
+  // without one when no digit is there at all.
   bool ReadNumber(const char* what, unsigned long* value = nullptr) {
     const size_t start = pos_;
     while (IsDigit(Peek())) ++pos_;
     if (pos_ == start) return false;
     const std::string digits(ref_.substr(start, pos_ - start));
     if (digits[0] == '0') {
-      Fault(std::string("the ") + what + " number " + digits +
-            (digits.find_first_not_of('0') == std::string::npos ? " must be at least 1"
-                                                                : " has a leading zero"));
+      Warn(std::string("the ") + what + " number " + digits +
+           (digits.find_first_not_of('0') == std::string::npos ? " must be at least 1"
+                                                               : " has a leading zero"));
       return false;
     }
     if (value != nullptr) *value = digits.size() > 9 ? 999999999ul : std::stoul(digits);
@@ -262,8 +266,8 @@ class ReferenceReader {
           if (pos_ == second_start) return Malformed(start);
           good = false;
         } else if (good && second <= first) {
-          Fault("the verse range " + std::string(ref_.substr(item_start, pos_ - item_start)) +
-                " must end on a later verse than it starts");
+          Warn("the verse range " + std::string(ref_.substr(item_start, pos_ - item_start)) +
+               " must end on a later verse than it starts");
           good = false;
         }
         if (Peek() == 'b') ++pos_;
@@ -277,61 +281,73 @@ class ReferenceReader {
   bool Malformed(size_t verses_start) {
     size_t end = ref_.find(kNoBreakSpace, verses_start);
     if (end == std::string_view::npos) end = ref_.size();
-    Fault("the verses \"" + Cp1250ToUtf8(ref_.substr(verses_start, end - verses_start)) +
-          "\" are not like 16, 16b or 16-18, several joined by \".\" without blanks");
+    Warn("the verses \"" + Cp1250ToUtf8(ref_.substr(verses_start, end - verses_start)) +
+         "\" are not like 16, 16b or 16-18, several joined by \".\" without blanks");
     return false;
   }
 
   std::string_view ref_;
   Testament testament_;
-  std::vector<std::string>& faults_;
+  std::vector<Finding>& findings_;
   size_t pos_ = 0;
 };
 
-void CheckCharacters(std::string_view text, std::vector<std::string>& faults) {
+// A byte below 0x20 would break the text's one line in the box and is an
+// error of the layout; every other byte is the program's to show, so a byte
+// outside the conventions' set is only a warning.
+void CheckCharacters(std::string_view text, std::vector<Finding>& findings) {
   const auto& allowed = AllowedBytes();
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
     if (allowed[byte]) continue;
-    if (byte < 0x20 || byte == 0x7F) {
-      faults.push_back("control character " + Hex(byte) + At(i));
+    if (byte < 0x20) {
+      findings.push_back(Error("control character " + Hex(byte) + At(i) +
+                               "; a text is one line without bytes below 0x20"));
+    } else if (byte == 0x7F) {
+      findings.push_back(Warning("control character " + Hex(byte) + At(i)));
     } else if (byte == '"') {
-      faults.push_back("straight double quote" + At(i) + "; quotations use „ and “");
+      findings.push_back(Warning("straight double quote" + At(i) + "; quotations use „ and “"));
     } else {
       const std::string shown = Cp1250ToUtf8(text.substr(i, 1));
       if (shown == "\xEF\xBF\xBD") {
-        faults.push_back("byte " + Hex(byte) + At(i) + " is no Windows-1250 character");
+        findings.push_back(Warning("byte " + Hex(byte) + At(i) + " is no Windows-1250 character"));
       } else {
-        faults.push_back("character \"" + shown + "\"" + At(i) + " is not allowed in a text");
+        findings.push_back(
+            Warning("character \"" + shown + "\"" + At(i) + " is not one the texts use"));
       }
     }
   }
 }
 
-void CheckBlanks(std::string_view text, std::vector<std::string>& faults) {
-  if (!text.empty() && text[0] == ' ') faults.push_back("starts with a blank");
+void CheckBlanks(std::string_view text, std::vector<Finding>& findings) {
+  if (!text.empty() && text[0] == ' ') findings.push_back(Warning("starts with a blank"));
   for (size_t i = 1; i < text.size(); ++i) {
     if (text[i] == ' ' && text[i - 1] == ' ' && (i < 2 || text[i - 2] != ' ')) {
-      faults.push_back("two blanks in a row" + At(i - 1));
+      findings.push_back(Warning("two blanks in a row" + At(i - 1)));
     }
   }
 }
 
-void CheckQuotes(std::string_view text, std::vector<std::string>& faults) {
-  std::optional<size_t> open;
+void CheckQuotes(std::string_view text, std::vector<Finding>& findings) {
+  // Where the open quotation starts, npos for none. (A std::optional here
+  // draws a false "may be used uninitialized" from GCC 12 at -Os.)
+  constexpr size_t kNone = std::string_view::npos;
+  size_t open = kNone;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == kOpeningQuote) {
-      if (open) {
-        faults.push_back("„" + At(i) + " opens a quotation while the one opened" + At(*open) +
-                         " is still open");
+      if (open != kNone) {
+        findings.push_back(Warning("„" + At(i) + " opens a quotation while the one opened" +
+                                   At(open) + " is still open"));
       }
       open = i;
     } else if (text[i] == kClosingQuote) {
-      if (!open) faults.push_back("“" + At(i) + " closes no quotation");
-      open.reset();
+      if (open == kNone) findings.push_back(Warning("“" + At(i) + " closes no quotation"));
+      open = kNone;
     }
   }
-  if (open) faults.push_back("the quotation opened" + At(*open) + " is never closed with “");
+  if (open != kNone) {
+    findings.push_back(Warning("the quotation opened" + At(open) + " is never closed with “"));
+  }
 }
 
 }  // namespace
@@ -353,37 +369,39 @@ std::string PassageForMessage(std::string_view passage) {
 
 TextReport CheckText(std::string_view text, Testament testament) {
   TextReport report;
-  std::vector<std::string>& faults = report.faults;
+  std::vector<Finding>& findings = report.findings;
   if (text.size() < kMinTextLength) {
-    faults.push_back("too short: " + std::to_string(text.size()) + " characters, at least " +
-                     std::to_string(kMinTextLength));
+    findings.push_back(Warning("short: " + std::to_string(text.size()) +
+                               " characters, and the texts have at least " +
+                               std::to_string(kMinTextLength)));
   } else if (text.size() > kMaxTextLength) {
-    faults.push_back("too long: " + std::to_string(text.size()) + " characters, at most " +
-                     std::to_string(kMaxTextLength));
+    findings.push_back(Warning("long: " + std::to_string(text.size()) +
+                               " characters, and the texts have at most " +
+                               std::to_string(kMaxTextLength)));
   }
-  CheckCharacters(text, faults);
-  CheckBlanks(text, faults);
+  CheckCharacters(text, findings);
+  CheckBlanks(text, findings);
 
   // The NZ text may open with "[Who speaks:] ".
   size_t passage_start = 0;
   size_t brackets_from = 0;
   if (!text.empty() && text[0] == '[') {
     if (testament == Testament::kOld) {
-      faults.push_back("only the NZ text may open with a lead-in in square brackets");
+      findings.push_back(Warning("only the NZ text may open with a lead-in in square brackets"));
     }
     const size_t close = text.find(']');
     if (close == std::string_view::npos) {
-      faults.push_back("the lead-in's \"[\" is never closed by \"]\"");
+      findings.push_back(Warning("the lead-in's \"[\" is never closed by \"]\""));
       brackets_from = 1;
     } else {
       const std::string_view lead = text.substr(1, close - 1);
       if (lead.size() < 2 || lead.back() != ':' || lead.front() == ' ' ||
           lead[lead.size() - 2] == ' ') {
-        faults.push_back(
-            "the lead-in must name who speaks and end with a colon, like [Ježíš řekl:]");
+        findings.push_back(
+            Warning("the lead-in must name who speaks and end with a colon, like [Ježíš řekl:]"));
       }
       if (close + 1 >= text.size() || text[close + 1] != ' ') {
-        faults.push_back("the lead-in must be followed by one blank and the passage");
+        findings.push_back(Warning("the lead-in must be followed by one blank and the passage"));
       }
       passage_start = close + 1;
       brackets_from = close + 1;
@@ -391,27 +409,28 @@ TextReport CheckText(std::string_view text, Testament testament) {
   }
   for (size_t i = brackets_from; i < text.size(); ++i) {
     if (text[i] == '[' || text[i] == ']') {
-      faults.push_back("square bracket" + At(i) +
-                       "; brackets only enclose the lead-in at the start of an NZ text");
+      findings.push_back(Warning("square bracket" + At(i) +
+                                 "; brackets only enclose the lead-in at the start of an NZ text"));
     }
   }
 
   // The reference: " (" ... ")" at the very end.
   std::optional<size_t> open;
   if (text.empty() || text.back() != ')') {
-    faults.push_back(!text.empty() && text.back() == ' '
-                         ? "ends with a blank; the last character must be the \")\" of the "
-                           "reference"
-                         : "does not end with a reference in parentheses, like (Jan 3,16)");
+    findings.push_back(
+        Warning(!text.empty() && text.back() == ' '
+                    ? "ends with a blank; the last character must be the \")\" of the reference"
+                    : "does not end with a reference in parentheses, like (Jan 3,16)"));
   } else if (const size_t found = text.rfind('('); found == std::string_view::npos) {
-    faults.push_back("does not end with a reference in parentheses, like (Jan 3,16)");
+    findings.push_back(Warning("does not end with a reference in parentheses, like (Jan 3,16)"));
   } else {
     open = found;
     if (found == 0 || text[found - 1] != ' ') {
-      faults.push_back("a blank must stand before the \"(\" of the reference");
+      findings.push_back(Warning("a blank must stand before the \"(\" of the reference"));
     }
     report.passage =
-        ReferenceReader(text.substr(found + 1, text.size() - found - 2), testament, faults).Read();
+        ReferenceReader(text.substr(found + 1, text.size() - found - 2), testament, findings)
+            .Read();
   }
 
   if (open) {
@@ -420,17 +439,17 @@ TextReport CheckText(std::string_view text, Testament testament) {
       if (IsDigit(body[i]) && (i == 0 || !IsDigit(body[i - 1]))) {
         size_t end = i;
         while (end < body.size() && IsDigit(body[end])) ++end;
-        faults.push_back("number " + std::string(body.substr(i, end - i)) + At(i) +
-                         " outside the reference; digits belong only to the reference");
+        findings.push_back(Warning("number " + std::string(body.substr(i, end - i)) + At(i) +
+                                   " outside the reference; digits belong only to the reference"));
       } else if (body[i] == kNoBreakSpace) {
-        faults.push_back("no-break space" + At(i) + " outside the reference");
+        findings.push_back(Warning("no-break space" + At(i) + " outside the reference"));
       }
     }
     if (body.find_first_not_of(' ', passage_start) == std::string_view::npos) {
-      faults.push_back("there is no passage before the reference");
+      findings.push_back(Warning("there is no passage before the reference"));
     }
   }
-  CheckQuotes(text, faults);
+  CheckQuotes(text, findings);
   return report;
 }
 

@@ -1,6 +1,7 @@
-// The conventions one watchword text must follow: its length and characters,
-// the reference at its end, the NZ text's optional lead-in, and balanced
-// quotation marks.
+// The checks of one watchword text: that it is one line without control
+// characters, which the file's layout demands, and the editors' conventions
+// (its length and characters, the reference at its end, the NZ text's
+// optional lead-in, balanced quotation marks), which the layout leaves open.
 #pragma once
 
 #include <optional>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "calendar.h"
+#include "findings.h"
 
 namespace watchwords {
 
+// The lengths the texts have had; a text outside them is worth a second look.
 constexpr size_t kMinTextLength = 26;
 constexpr size_t kMaxTextLength = 299;
 
@@ -20,8 +23,9 @@ constexpr char kOpeningQuote = '\x84';  // „
 constexpr char kClosingQuote = '\x93';  // “
 
 struct TextReport {
-  // What is wrong, one UTF-8 message per fault; empty for a good text.
-  std::vector<std::string> faults;
+  // What is wrong, in the order found, without a place: an error for a byte
+  // below 0x20, warnings for the conventions. Empty for a good text.
+  std::vector<Finding> findings;
   // The passage the reference names, as Windows-1250 "Book\xA0chapter,verses"
   // (without the mark); absent when the reference could not be read.
   std::optional<std::string> passage;

@@ -22,31 +22,35 @@ DatLayout ReadLayout(std::string_view data) {
   }
 
   const std::string expected = std::to_string(kStrings);
+  const auto fault = [&layout](size_t offset, std::string message) {
+    layout.faults.push_back(
+        {Severity::kError, "offset " + std::to_string(offset), std::move(message)});
+  };
   if (!layout.placed.empty() && !layout.placed.back().terminated) {
-    layout.faults.push_back("offset " + std::to_string(layout.placed.back().offset) +
-                            ": the file ends inside string " +
-                            std::to_string(layout.placed.size()) + " (" +
-                            StringLabel(layout.placed.size() - 1) + "), before its NUL");
+    fault(layout.placed.back().offset,
+          "the file ends inside string " + std::to_string(layout.placed.size()) + " (" +
+              StringLabel(layout.placed.size() - 1) + "), before its NUL");
   }
   size_t complete = layout.placed.size();
   if (complete > 0 && !layout.placed.back().terminated) --complete;
   if (complete < kStrings) {
-    layout.faults.push_back("offset " + std::to_string(data.size()) + ": the file ends after " +
-                            std::to_string(complete) + " complete strings; it must hold " +
-                            expected);
+    fault(data.size(), "the file ends after " + std::to_string(complete) +
+                           " complete strings; it must hold " + expected);
   }
   if (!layout.beyond.empty()) {
     const size_t start = layout.beyond.front().offset;
     const size_t extra = data.size() - start;
-    layout.faults.push_back("offset " + std::to_string(start) + ": " + std::to_string(extra) +
-                            (extra == 1 ? " byte follows" : " bytes follow") + " the " + expected +
-                            "th string; the file must end with that string's NUL");
+    std::string message = std::to_string(extra);
+    message += extra == 1 ? " byte follows" : " bytes follow";
+    message += " the " + expected + "th string; the file must end with that string's NUL";
+    fault(start, std::move(message));
   }
   return layout;
 }
 
-std::vector<TextFault> CheckTexts(const std::vector<std::optional<std::string>>& texts, int year) {
-  std::vector<TextFault> faults;
+std::vector<TextFinding> CheckTexts(const std::vector<std::optional<std::string>>& texts,
+                                    int year) {
+  std::vector<TextFinding> found;
   std::map<std::string, size_t> first_with_text;
   std::map<std::string, size_t> first_with_passage;
   const std::string year_text = std::to_string(year);
@@ -56,40 +60,44 @@ std::vector<TextFault> CheckTexts(const std::vector<std::optional<std::string>>&
     const size_t slot = SlotOfString(index);
     if (!SlotIsRealDay(slot, year)) {
       if (!text.empty()) {
-        faults.push_back({index, "text in a slot whose date does not exist in " + year_text +
-                                     "; the slot must hold an empty string"});
+        found.push_back({index, Error("text in a slot whose date does not exist in " + year_text +
+                                      "; the slot must hold an empty string")});
       }
       continue;
     }
     if (text.empty()) {
-      faults.push_back({index, "empty text; every day of " + year_text + " needs both its texts"});
+      found.push_back(
+          {index, Error("empty text; every day of " + year_text + " needs both its texts")});
       continue;
     }
     TextReport report = CheckText(text, TestamentOfString(index));
-    for (std::string& message : report.faults) faults.push_back({index, std::move(message)});
+    for (Finding& finding : report.findings) found.push_back({index, std::move(finding)});
 
+    // The program shows a repeated text as well as any other; the editors
+    // want every day's texts to be its own.
     if (const auto [it, inserted] = first_with_text.emplace(text, index); !inserted) {
-      faults.push_back({index, "the same text as " + StringLabel(it->second)});
+      found.push_back({index, Warning("the same text as " + StringLabel(it->second))});
     } else if (report.passage) {
       const auto [same, fresh] = first_with_passage.emplace(*report.passage, index);
       if (!fresh) {
-        faults.push_back({index, "the same passage (" + PassageForMessage(*report.passage) +
-                                     ") as " + StringLabel(same->second)});
+        found.push_back({index, Warning("the same passage (" + PassageForMessage(*report.passage) +
+                                        ") as " + StringLabel(same->second))});
       }
     }
   }
-  return faults;
+  return found;
 }
 
-std::vector<std::string> CheckDatFile(std::string_view data, int year) {
+std::vector<Finding> CheckDatFile(std::string_view data, int year) {
   DatLayout layout = ReadLayout(data);
-  std::vector<std::string> lines = std::move(layout.faults);
+  std::vector<Finding> findings = std::move(layout.faults);
   std::vector<std::optional<std::string>> texts;
   for (DatString& piece : layout.placed) texts.emplace_back(std::move(piece.bytes));
-  for (const TextFault& fault : CheckTexts(texts, year)) {
-    lines.push_back(StringLabel(fault.index) + ": " + fault.message);
+  for (TextFinding& text : CheckTexts(texts, year)) {
+    text.finding.where = StringLabel(text.index);
+    findings.push_back(std::move(text.finding));
   }
-  return lines;
+  return findings;
 }
 
 std::string PackStrings(const std::vector<std::string>& strings) {
