@@ -99,11 +99,45 @@ function(kx_add_windows_edition target year dat file_version product_version)
   target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
 endfunction()
 
+# The installer of one edition, Korvana-YEAR-instalace.exe in the current
+# build folder, made with NSIS (installer/korvana.nsi) from the executable
+# of EDITION_TARGET, with the edition's YEAR and versions.
+find_program(KX_MAKENSIS makensis DOC "NSIS's makensis, which makes the installers")
+if(NOT KX_MAKENSIS)
+  message(FATAL_ERROR
+    "makensis is not installed; scripts/install_windows_tools.sh installs it (Debian's nsis).")
+endif()
+function(kx_add_windows_installer target edition_target year file_version product_version)
+  kx_edition_names("${year}" exe linux)
+  set(installer "${CMAKE_CURRENT_BINARY_DIR}/Korvana-${year}-instalace.exe")
+  set(sources "${PROJECT_SOURCE_DIR}/installer")
+  add_custom_command(
+    OUTPUT "${installer}"
+    COMMAND bash "${sources}/make_installer.sh" "$<TARGET_FILE:${edition_target}>" "${exe}"
+            "${year}" "${file_version}" "${product_version}" "${installer}"
+    DEPENDS ${edition_target} "${sources}/make_installer.sh" "${sources}/korvana.nsi"
+            "${sources}/DIAR.TXT"
+    COMMENT "Making the installer of ${exe}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${installer}")
+endfunction()
+
 kx_add_windows_edition(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}"
                        "${KX_EDITION_FILE_VERSION}" "${KX_PRODUCT_VERSION}")
+kx_add_windows_installer(kx5_installer kx5 "${KX_CONTENT_YEAR}" "${KX_EDITION_FILE_VERSION}"
+                         "${KX_PRODUCT_VERSION}")
+
+# What scripts/release.sh needs to know of the configured edition.
+file(WRITE "${PROJECT_BINARY_DIR}/edition.env"
+  "KX_EDITION_EXE=${KX_EDITION_EXE}\n"
+  "KX_EDITION_YEAR=${KX_CONTENT_YEAR}\n"
+  "KX_EDITION_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
+  "KX_EDITION_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
+  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its program only.
 if(KX_DEFAULT_EDITION)
   add_subdirectory(tests/wine)
+  add_subdirectory(tests/install)
 endif()
