@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what is missing:
 # the native suite, the same suite under AddressSanitizer and UBSan, the
-# fuzz targets for a bounded time, and the Windows edition under Wine.
+# fuzz targets for a bounded time, the Windows edition and its installer
+# under Wine, and a signed release. Warnings are errors here (KX_WERROR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -34,5 +35,8 @@ cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_W
   -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool"
 cmake --build "$build/win32" -j "$jobs"
 ctest --test-dir "$build/win32" --output-on-failure
+
+step "Release: refused for the placeholder host, signed with a throwaway certificate"
+"$root/tests/release/release_test.sh" "$build/release_test" "$build/native/tools/watchwords_tool"
 
 step "All suites passed"
