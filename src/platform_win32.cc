@@ -193,8 +193,8 @@ class VersionBlock {
   const WCHAR* Value(const char* name, UINT* length) const {
     if (!present()) return nullptr;
     VersionNode files, translation, table, value;
-    if (!FindChild(root_, "VarFileInfo", &files) || !FindChild(files, "Translation", &translation) ||
-        translation.ValueBytes < 4) {
+    if (!FindChild(root_, "VarFileInfo", &files) ||
+        !FindChild(files, "Translation", &translation) || translation.ValueBytes < 4) {
       return nullptr;
     }
     char key[9];

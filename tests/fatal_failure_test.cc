@@ -160,14 +160,13 @@ TEST(FailureReportTest, AFailingRunOfAMovedImageReportsMapFileAddresses) {
   platform.Place.CallerCount = 2;
   EXPECT_EQ(platform.Run(), 154u);
   ASSERT_FALSE(platform.Boxes.empty());
-  EXPECT_EQ(platform.Boxes.back(),
-            (Box{0,
-                 "Runtime error 154 at 0x00401234\r\n"
-                 "  0x00401234\r\n"
-                 "  0x00402000\r\n"
-                 "  0x7C801000\r\n"
-                 "\r\n",
-                 "Error", 0}));
+  EXPECT_EQ(platform.Boxes.back(), (Box{0,
+                                        "Runtime error 154 at 0x00401234\r\n"
+                                        "  0x00401234\r\n"
+                                        "  0x00402000\r\n"
+                                        "  0x7C801000\r\n"
+                                        "\r\n",
+                                        "Error", 0}));
 }
 
 }  // namespace

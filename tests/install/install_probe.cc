@@ -72,14 +72,15 @@ int Shortcut(const wchar_t* file) {
 }
 
 int Entry(const wchar_t* name) {
-  std::wstring key = std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + name;
+  std::wstring key =
+      std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + name;
   HKEY entry = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &entry) != ERROR_SUCCESS) {
     std::printf("none\n");
     return 0;
   }
-  for (const wchar_t* value : {L"DisplayName", L"DisplayVersion", L"DisplayIcon", L"InstallLocation",
-                               L"UninstallString", L"QuietUninstallString"}) {
+  for (const wchar_t* value : {L"DisplayName", L"DisplayVersion", L"DisplayIcon",
+                               L"InstallLocation", L"UninstallString", L"QuietUninstallString"}) {
     wchar_t text[1024] = {};
     DWORD size = sizeof text - sizeof(wchar_t);
     DWORD type = 0;

@@ -65,7 +65,8 @@ void CheckSupportedSystems(HANDLE context) {
   } kSystems[] = {
       {"Windows 10 and 11",
        {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}}},
-      {"Windows 8.1", {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}},
+      {"Windows 8.1",
+       {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}},
       {"Windows 8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}},
       {"Windows 7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}},
   };
@@ -137,11 +138,9 @@ int wmain(int argc, wchar_t** argv) {
   request.lpSource = argv[1];
   request.lpResourceName = MAKEINTRESOURCEW(1);
   HANDLE context = CreateActCtxW(&request);
-  Check(context != INVALID_HANDLE_VALUE, "the system makes an activation context of it (error " +
-                                             std::to_string(context == INVALID_HANDLE_VALUE
-                                                                ? GetLastError()
-                                                                : 0) +
-                                             ")");
+  Check(context != INVALID_HANDLE_VALUE,
+        "the system makes an activation context of it (error " +
+            std::to_string(context == INVALID_HANDLE_VALUE ? GetLastError() : 0) + ")");
   if (context != INVALID_HANDLE_VALUE) {
     CheckRunLevel(context);
     CheckSupportedSystems(context);

@@ -32,10 +32,9 @@ void LeaveMark(const WCHAR* name, const char* line) {
 // The path of the module that holds `address` (0: the process's program).
 void ModulePath(const void* address, char* path, DWORD size) {
   HMODULE module = nullptr;
-  if (address != nullptr &&
-      !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCSTR>(address), &module)) {
+  if (address != nullptr && !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                static_cast<LPCSTR>(address), &module)) {
     lstrcpynA(path, "?", static_cast<int>(size));
     return;
   }
