@@ -125,12 +125,11 @@ run_as_shortcut() {
   local target folder
   target=$(probe shortcut "$menu\\Korvana.lnk" | sed -n 's/^target=//p')
   folder=$(probe shortcut "$menu\\Korvana.lnk" | sed -n 's/^folder=//p')
-  # The robot runs a copy of the program named KX5.EXE in the folder it is
-  # given: the shortcut's working folder.
+  # The case runs the installed program itself (in-place) in the shortcut's
+  # working folder.
   check "$(basename "$1"): the program shows its boxes in $folder" \
     win "path:$robot" "path:$1" "$folder" "$target" "path:$stand_in" "path:$watchwords" \
     "$home_address"
-  rm -f "$home/KX5.EXE"
 }
 
 case $step in
