@@ -65,6 +65,7 @@ class BenchPlatform : public Platform {
   intptr_t OpenAddress(const char*) override { return 42; }
   void InstallExceptionFilter() override {}
   void LocateFailure(FailurePlace* place) override { *place = FailurePlace(); }
+  ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fprintf(stderr, "the run ended with failure %u\n", exitCode);
     std::abort();

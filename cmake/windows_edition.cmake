@@ -29,6 +29,10 @@ add_custom_command(
   COMMENT "Drawing the program's icon"
   VERBATIM)
 
+# The base every edition is linked for, where the addresses of its map file
+# stand.
+set(KX_IMAGE_BASE 0x00400000)
+
 # One Windows edition: TARGET becomes the executable named for YEAR (with
 # its map file beside it), holding the texts of DAT and a version block with
 # FILE_VERSION and PRODUCT_VERSION (up to four numbers joined by dots).
@@ -48,9 +52,13 @@ function(kx_add_windows_edition target year dat file_version product_version)
   set(KX_RC_FILE_VERSION_NUMBERS "${file_numbers}")
   set(KX_RC_PRODUCT_VERSION "${product_version}")
   set(KX_RC_PRODUCT_VERSION_NUMBERS "${product_numbers}")
+  set(KX_RC_STEM "${stem}")
+  string(REPLACE "," "." KX_RC_MANIFEST_VERSION "${file_numbers}")
+  set(manifest "${PROJECT_BINARY_DIR}/generated/${stem}.manifest")
+  configure_file("${PROJECT_SOURCE_DIR}/res/edition.manifest.in" "${manifest}" @ONLY)
   set(rc "${PROJECT_BINARY_DIR}/generated/${stem}.rc")
   configure_file("${PROJECT_SOURCE_DIR}/res/edition.rc.in" "${rc}" @ONLY)
-  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${KX_ICON_RC}")
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${KX_ICON_RC};${manifest}")
 
   set(map "${PROJECT_BINARY_DIR}/${stem}.map")
   add_executable(${target} WIN32
@@ -66,6 +74,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src"
     $<$<COMPILE_LANGUAGE:RC>:${PROJECT_BINARY_DIR}/generated>)
   kx_edition_definitions(${target} PRIVATE ${year})
+  target_compile_definitions(${target} PRIVATE KX_PREFERRED_IMAGE_BASE=${KX_IMAGE_BASE}u)
   # -fno-omit-frame-pointer: the failure report walks the chain of frames.
   # No exceptions, no type information, no guarded statics: nothing that
   # would bring in the C++ runtime library.
@@ -75,20 +84,60 @@ function(kx_add_windows_edition target year dat file_version product_version)
       ${KX_WARNINGS}>)
   # GUI program, no C runtime start-up (see src/platform_win32.cc), every
   # library linked in statically, unused sections dropped, symbols stripped.
-  # Loaded at its fixed base, so that the addresses in a failure report can
-  # be looked up in the map file.
+  # The system may load it anywhere (with its relocations, for address space
+  # layout randomisation); its data is never run (DEP), and it needs none of
+  # the compatibility shims for programs that predate terminal servers. The
+  # failure report gives the addresses as at the base it is linked for, so
+  # that they look up in the map file.
   target_link_options(${target} PRIVATE
     -mwindows -nostartfiles -static -s
-    -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section -Wl,--no-insert-timestamp
+    -Wl,--gc-sections -Wl,--no-insert-timestamp "-Wl,--image-base=${KX_IMAGE_BASE}"
+    -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
     "-Wl,-Map=${map}")
-  target_link_libraries(${target} PRIVATE kernel32 user32 shell32 version msvcrt)
+  # Only the system's known DLLs, which Windows never looks for beside the
+  # program; others are loaded from the system folder where they are used.
+  target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
+endfunction()
+
+# The installer of one edition, Korvana-YEAR-instalace.exe in the current
+# build folder, made with NSIS (installer/korvana.nsi) from the executable
+# of EDITION_TARGET, with the edition's YEAR and versions.
+find_program(KX_MAKENSIS makensis DOC "NSIS's makensis, which makes the installers")
+if(NOT KX_MAKENSIS)
+  message(FATAL_ERROR
+    "makensis is not installed; scripts/install_windows_tools.sh installs it (Debian's nsis).")
+endif()
+function(kx_add_windows_installer target edition_target year file_version product_version)
+  kx_edition_names("${year}" exe linux)
+  set(installer "${CMAKE_CURRENT_BINARY_DIR}/Korvana-${year}-instalace.exe")
+  set(sources "${PROJECT_SOURCE_DIR}/installer")
+  add_custom_command(
+    OUTPUT "${installer}"
+    COMMAND bash "${sources}/make_installer.sh" "$<TARGET_FILE:${edition_target}>" "${exe}"
+            "${year}" "${file_version}" "${product_version}" "${installer}"
+    DEPENDS ${edition_target} "${sources}/make_installer.sh" "${sources}/korvana.nsi"
+            "${sources}/DIAR.TXT"
+    COMMENT "Making the installer of ${exe}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${installer}")
 endfunction()
 
 kx_add_windows_edition(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}"
                        "${KX_EDITION_FILE_VERSION}" "${KX_PRODUCT_VERSION}")
+kx_add_windows_installer(kx5_installer kx5 "${KX_CONTENT_YEAR}" "${KX_EDITION_FILE_VERSION}"
+                         "${KX_PRODUCT_VERSION}")
+
+# What scripts/release.sh needs to know of the configured edition.
+file(WRITE "${PROJECT_BINARY_DIR}/edition.env"
+  "KX_EDITION_EXE=${KX_EDITION_EXE}\n"
+  "KX_EDITION_YEAR=${KX_CONTENT_YEAR}\n"
+  "KX_EDITION_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
+  "KX_EDITION_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
+  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its program only.
 if(KX_DEFAULT_EDITION)
   add_subdirectory(tests/wine)
+  add_subdirectory(tests/install)
 endif()

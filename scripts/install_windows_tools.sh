@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the Windows edition's cross build and its suite under Wine
 # need on Debian 12, as root: the 32-bit mingw-w64 compilers (posix
-# threads), Wine with its 32-bit part, and the virtual X server. Packages
+# threads), Wine with its 32-bit part, the virtual X server, NSIS for the
+# installer, and osslsigncode with openssl for signing a release. Packages
 # already present are left alone, so running it again changes nothing.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth)
+packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth nsis
+  osslsigncode openssl)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what is missing:
 # the native suite, the same suite under AddressSanitizer and UBSan, the
-# fuzz targets for a bounded time, and the Windows edition under Wine.
+# fuzz targets for a bounded time, the Windows edition and its installer
+# under Wine, and a signed release. Warnings are errors here (KX_WERROR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -15,12 +16,12 @@ step "Installing what is missing"
 "$root/scripts/install_windows_tools.sh"
 
 step "Native build and suite"
-cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 
 step "Sanitized build and suite (AddressSanitizer, UBSan), with the fuzz targets"
-cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_SANITIZE=ON -DKX_FUZZ=ON
 cmake --build "$build/sanitize" -j "$jobs"
 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
@@ -29,10 +30,13 @@ step "Fuzzing, ${fuzz_seconds} s per target"
 "$root/scripts/run_fuzzers.sh" "$build/sanitize" "$fuzz_seconds"
 
 step "Windows edition and its suite under Wine"
-cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool"
 cmake --build "$build/win32" -j "$jobs"
 ctest --test-dir "$build/win32" --output-on-failure
+
+step "Release: refused for the placeholder host, signed with a throwaway certificate"
+"$root/tests/release/release_test.sh" "$build/release_test" "$build/native/tools/watchwords_tool"
 
 step "All suites passed"

@@ -54,6 +54,14 @@ size_t PutText(char* out, const char* text) {
   return n;
 }
 
+// An address inside the program's image as if the image stood at its
+// preferred base, so that it can be looked up in the map file; an address
+// elsewhere (another module, or none at all) is given unchanged.
+uint32_t MapFileAddress(const ImagePlacement& image, uint32_t address) {
+  uint32_t offset = address - image.LoadBase;
+  return offset < image.Size ? image.PreferredBase + offset : address;
+}
+
 size_t PutAddressLine(char* out, uint32_t address) {
   size_t n = PutText(out, "  0x");
   n += PutHex8(out + n, address);
@@ -103,18 +111,20 @@ void RegisterFailurePlatform(Platform* platform) { g_platform = platform; }
 
 void ReportFatalFailure(Platform& platform, uint32_t number, const FailurePlace& place) {
   FailureReport report(platform);
+  ImagePlacement image = platform.ReadImagePlacement();
+  uint32_t address = MapFileAddress(image, place.Address);
   char line[64];
   size_t n = PutText(line, "Runtime error ");
   n += PutDecimal(line + n, number);
   n += PutText(line + n, " at 0x");
-  n += PutHex8(line + n, place.Address);
+  n += PutHex8(line + n, address);
   n += PutText(line + n, "\r\n");
   report.Line(line, n);
-  report.Line(line, PutAddressLine(line, place.Address));
+  report.Line(line, PutAddressLine(line, address));
   size_t callers = place.CallerCount < FailurePlace::kMaxCallers ? place.CallerCount
                                                                  : FailurePlace::kMaxCallers;
   for (size_t i = 0; i < callers; ++i) {
-    report.Line(line, PutAddressLine(line, place.Callers[i]));
+    report.Line(line, PutAddressLine(line, MapFileAddress(image, place.Callers[i])));
   }
   report.Line("\r\n", 2);
   report.Flush();

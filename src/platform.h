@@ -39,6 +39,16 @@ struct FailurePlace {
   size_t CallerCount = 0;
 };
 
+// Where the running program's image lies: where the system loaded it, and
+// the preferred base it was linked for, at which the addresses of its map
+// file stand. A size of 0 means that the platform's addresses need no
+// conversion.
+struct ImagePlacement {
+  uint32_t LoadBase = 0;
+  uint32_t PreferredBase = 0;
+  uint32_t Size = 0;
+};
+
 // An open reminder file; what the number means is the platform's own.
 using FileId = uintptr_t;
 
@@ -91,6 +101,9 @@ class Platform {
 
   // Fills in where the code that called the routine asking is.
   virtual void LocateFailure(FailurePlace* place) = 0;
+
+  // Where the program's own image is loaded and where it was linked for.
+  virtual ImagePlacement ReadImagePlacement() = 0;
 
   // Ends the process with the exit code.
   [[noreturn]] virtual void EndProcess(uint32_t exitCode) = 0;

@@ -317,6 +317,10 @@ class ConsolePlatform : public Platform {
     for (int i = 2; i < n; ++i) place->Callers[place->CallerCount++] = CodeAddress(frames[i]);
   }
 
+  // The addresses it gives are offsets into the program already (see
+  // CodeAddress): nothing is left to convert.
+  ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
+
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fflush(stdout);
     std::_Exit(static_cast<int>(exitCode));

@@ -7,12 +7,18 @@
 // the static constructors, should there be any. What the logic takes from
 // msvcrt.dll (realloc, free, memmove and the like) works from the moment the
 // system has loaded that DLL.
+//
+// The program imports only from the system's known DLLs (kernel32, user32,
+// shell32, msvcrt), which Windows never looks for beside the program, and
+// loads no other DLL: any other DLL would be looked for in the program's
+// own folder first, where anyone who can write there (a Downloads folder, a
+// per-user install) could plant one. Version blocks are therefore read
+// with the resource functions of kernel32, not through version.dll.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// After windows.h, which they need:
+// After windows.h, which it needs:
 #include <shellapi.h>
-#include <winver.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +30,36 @@
 #include "program_run.h"
 #include "text.h"
 
+// The base the program is linked for, which the build gives the linker
+// too: the addresses of the map file stand there. The loader may move the
+// image elsewhere, and then writes the new base into its headers.
+#ifndef KX_PREFERRED_IMAGE_BASE
+#error "KX_PREFERRED_IMAGE_BASE must be set by the build"
+#endif
+
 namespace {
 
 constexpr UINT kCodePage1250 = 1250;
+
+// ---------------------------------------------------------------------------
+// Where DLLs come from
+
+// A function found by GetProcAddress, which gives every function one type;
+// the cast goes through the function type that stands for any.
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// From now on the system looks for the DLLs it loads for the program (those
+// that the shell and the controls load by name) in the system folder only.
+// Systems without the function keep their order.
+void RestrictDllSearch() {
+  using Function = BOOL(WINAPI*)(DWORD);
+  auto restrict = Lookup<Function>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (restrict != nullptr) restrict(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
 // ---------------------------------------------------------------------------
 // Texts for the boxes
@@ -79,62 +112,122 @@ WindowHandle HandleOf(HWND window) {
 // ---------------------------------------------------------------------------
 // Version blocks
 
-// The version block of a program file, read through the system's version
-// functions.
+// One node of a version block: its length, the length of its value, its
+// type (1: the value is text), its key, then its value and its children,
+// each starting on a multiple of four bytes.
+struct VersionNode {
+  const unsigned char* Start = nullptr;
+  size_t Length = 0;  // the whole node, its children included
+  const WCHAR* Key = nullptr;
+  const unsigned char* Value = nullptr;
+  size_t ValueBytes = 0;
+  size_t ChildrenAt = 0;  // where its first child would start
+};
+
+size_t AlignTo4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
+
+WORD ReadWord(const unsigned char* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+
+// Reads the node at `at`, of which `available` bytes lie inside the block.
+// False when the node does not fit: a damaged block ends the search.
+bool ReadNode(const unsigned char* at, size_t available, VersionNode* node) {
+  if (available < 6) return false;
+  size_t length = ReadWord(at);
+  size_t valueLength = ReadWord(at + 2);
+  WORD type = ReadWord(at + 4);
+  if (length < 6 || length > available) return false;
+  size_t offset = 6;
+  while (offset + 2 <= length && ReadWord(at + offset) != 0) offset += 2;
+  if (offset + 2 > length) return false;  // no end to the key
+  node->Start = at;
+  node->Length = length;
+  node->Key = reinterpret_cast<const WCHAR*>(at + 6);
+  offset = AlignTo4(offset + 2);
+  node->ValueBytes = type == 1 ? valueLength * 2 : valueLength;
+  if (offset + node->ValueBytes > length) node->ValueBytes = offset < length ? length - offset : 0;
+  node->Value = at + offset;
+  node->ChildrenAt = AlignTo4(offset + node->ValueBytes);
+  return true;
+}
+
+// The child of `parent` whose key is `key` (ASCII, compared without regard
+// to case, as the system's version functions compare keys).
+bool FindChild(const VersionNode& parent, const char* key, VersionNode* child) {
+  for (size_t at = parent.ChildrenAt; at < parent.Length; at = AlignTo4(at + child->Length)) {
+    if (!ReadNode(parent.Start + at, parent.Length - at, child)) return false;
+    size_t i = 0;
+    for (; key[i] != '\0'; ++i) {
+      WCHAR c = child->Key[i];
+      if (c >= L'a' && c <= L'z') c = static_cast<WCHAR>(c - L'a' + L'A');
+      char k = key[i] >= 'a' && key[i] <= 'z' ? static_cast<char>(key[i] - 'a' + 'A') : key[i];
+      if (c != static_cast<WCHAR>(k)) break;
+    }
+    if (key[i] == '\0' && child->Key[i] == L'\0') return true;
+  }
+  return false;
+}
+
+// The version block of a program, from its resources: of the running
+// program itself, or of a program file, loaded as data only (nothing of it
+// runs, and nothing it imports is loaded).
 class VersionBlock {
  public:
+  // The running program's own block.
+  VersionBlock() { Find(GetModuleHandleW(nullptr)); }
+
   explicit VersionBlock(const char* path) {
-    DWORD unused = 0;
-    DWORD size = GetFileVersionInfoSizeA(path, &unused);
-    if (size == 0) return;
-    data_ = ResizeBlock(nullptr, size);
-    if (!GetFileVersionInfoA(path, 0, size, data_)) {
-      ReleaseBlock(data_);
-      data_ = nullptr;
-    }
+    file_ = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (file_ != nullptr) Find(file_);
   }
-  ~VersionBlock() { ReleaseBlock(data_); }
+  ~VersionBlock() {
+    if (file_ != nullptr) FreeLibrary(file_);
+  }
   VersionBlock(const VersionBlock&) = delete;
   VersionBlock& operator=(const VersionBlock&) = delete;
 
-  bool present() const { return data_ != nullptr; }
+  bool present() const { return root_.Start != nullptr; }
 
   // The string `name` (ASCII) of the block's first language, or null. The
   // strings are read in UTF-16, so that comparing them does not depend on
   // the system's ANSI code page.
   const WCHAR* Value(const char* name, UINT* length) const {
-    if (data_ == nullptr) return nullptr;
-    void* translation = nullptr;
-    UINT size = 0;
-    if (!VerQueryValueW(data_, L"\\VarFileInfo\\Translation", &translation, &size) || size < 4) {
+    if (!present()) return nullptr;
+    VersionNode files, translation, table, value;
+    if (!FindChild(root_, "VarFileInfo", &files) ||
+        !FindChild(files, "Translation", &translation) || translation.ValueBytes < 4) {
       return nullptr;
     }
-    const WORD* language = static_cast<const WORD*>(translation);
-    WCHAR key[64];
-    size_t n = 0;
-    for (const char* p = "\\StringFileInfo\\"; *p != '\0'; ++p) key[n++] = static_cast<WCHAR>(*p);
-    n = PutHex4(key, n, language[0]);
-    n = PutHex4(key, n, language[1]);
-    key[n++] = L'\\';
-    for (const char* p = name; *p != '\0' && n + 1 < sizeof key / sizeof key[0]; ++p) {
-      key[n++] = static_cast<WCHAR>(*p);
+    char key[9];
+    PutHex4(key, ReadWord(translation.Value));
+    PutHex4(key + 4, ReadWord(translation.Value + 2));
+    key[8] = '\0';
+    if (!FindChild(root_, "StringFileInfo", &files) || !FindChild(files, key, &table) ||
+        !FindChild(table, name, &value)) {
+      return nullptr;
     }
-    key[n] = L'\0';
-    void* value = nullptr;
-    if (!VerQueryValueW(data_, key, &value, length) || value == nullptr) return nullptr;
-    return static_cast<const WCHAR*>(value);
+    *length = static_cast<UINT>(value.ValueBytes / 2);
+    return reinterpret_cast<const WCHAR*>(value.Value);
   }
 
  private:
-  static size_t PutHex4(WCHAR* out, size_t n, WORD value) {
+  static void PutHex4(char* out, WORD value) {
     static const char kDigits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      out[n++] = static_cast<WCHAR>(kDigits[(value >> shift) & 0xF]);
-    }
-    return n;
+    for (int i = 0; i < 4; ++i) out[i] = kDigits[(value >> (12 - 4 * i)) & 0xF];
   }
 
-  void* data_ = nullptr;
+  void Find(HMODULE module) {
+    // Resource 1 of type 16 (RT_VERSION), as the system's version functions find it.
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+    if (found == nullptr) return;
+    DWORD size = SizeofResource(module, found);
+    const void* data = LockResource(LoadResource(module, found));
+    VersionNode root;
+    if (data == nullptr || !ReadNode(static_cast<const unsigned char*>(data), size, &root)) return;
+    root_ = root;
+  }
+
+  HMODULE file_ = nullptr;
+  VersionNode root_;
 };
 
 // Compares a string of two version blocks; the lengths the system gives may
@@ -301,12 +394,9 @@ class WindowsPlatform final : public Platform {
   bool IsThisEdition(const char* path) override {
     VersionBlock candidate(path);
     if (!candidate.present()) return false;
-    char ownPath[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
     // Without our own block to compare with, the candidate could be this
     // very program: it is taken as such, and not started.
-    if (length == 0 || length >= sizeof ownPath) return true;
-    VersionBlock own(ownPath);
+    VersionBlock own;
     if (!own.present()) return true;
     return SameValue(candidate, own, "ProductName") && SameValue(candidate, own, "FileVersion");
   }
@@ -347,6 +437,18 @@ class WindowsPlatform final : public Platform {
     WalkFrames(frame[0], place);
   }
 
+  ImagePlacement ReadImagePlacement() override {
+    HMODULE module = GetModuleHandleW(nullptr);
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    ImagePlacement image;
+    image.LoadBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
+    image.PreferredBase = KX_PREFERRED_IMAGE_BASE;
+    image.Size = headers->OptionalHeader.SizeOfImage;
+    return image;
+  }
+
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     ExitProcess(exitCode);
     __builtin_unreachable();
@@ -361,6 +463,7 @@ class WindowsPlatform final : public Platform {
 extern "C" void (*__CTOR_LIST__[])();
 
 extern "C" [[noreturn]] void WinMainCRTStartup() {
+  RestrictDllSearch();
   size_t constructors = 0;
   while (__CTOR_LIST__[constructors + 1] != nullptr) ++constructors;
   for (size_t i = constructors; i >= 1; --i) __CTOR_LIST__[i]();

@@ -106,6 +106,8 @@ void FakePlatform::InstallExceptionFilter() { FilterInstalled = true; }
 
 void FakePlatform::LocateFailure(FailurePlace* place) { *place = Place; }
 
+ImagePlacement FakePlatform::ReadImagePlacement() { return Image; }
+
 void FakePlatform::EndProcess(uint32_t exitCode) {
   ExitCode = exitCode;
   Events.push_back("end");

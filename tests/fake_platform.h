@@ -52,6 +52,8 @@ class FakePlatform : public Platform {
   std::set<std::string> CopiesOfThisEdition;
   intptr_t OpenAddressResult = 42;
   FailurePlace Place;
+  // Loaded at its preferred base unless a test moves it.
+  ImagePlacement Image{0x00400000, 0x00400000, 0x00040000};
 
   // --- What the program did ---
   std::vector<Box> Boxes;
@@ -80,6 +82,7 @@ class FakePlatform : public Platform {
   intptr_t OpenAddress(const char* address) override;
   void InstallExceptionFilter() override;
   void LocateFailure(FailurePlace* place) override;
+  ImagePlacement ReadImagePlacement() override;
   [[noreturn]] void EndProcess(uint32_t exitCode) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "fake_platform.h"
@@ -105,6 +106,67 @@ TEST(FailureReportTest, ALongReportGoesOnInFurtherBoxesOfAtMost1024Characters) {
   expected += "\r\n";
   EXPECT_EQ(all, expected);
   EXPECT_EQ(platform.Boxes.size(), 2u) << "whole lines per box: " << expected.size();
+}
+
+// A program moved away from its preferred base, as address space layout
+// randomisation moves it: the addresses inside its image are given as at
+// the preferred base, where its map file has them; others stay as they are.
+TEST(FailureReportTest, AddressesInsideAMovedImageAreGivenAtItsPreferredBase) {
+  const ImagePlacement moved{0x01230000, 0x00400000, 0x00040000};
+  const struct {
+    uint32_t Loaded;
+    uint32_t Reported;
+  } cases[] = {
+      {0x0123123A, 0x0040123A},  // inside
+      {0x01230000, 0x00400000},  // the image's first byte
+      {0x0126FFFF, 0x0043FFFF},  // its last byte
+      {0x01270000, 0x01270000},  // just past it
+      {0x0122FFFF, 0x0122FFFF},  // just before it
+      {0x00401000, 0x00401000},  // where the image would be at its preferred base
+      {0x77C01234, 0x77C01234},  // a system DLL
+      {0x00000010, 0x00000010},  // nothing mapped
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    platform.Image = moved;
+    FailurePlace place;
+    place.Address = c.Loaded;
+    place.Callers[0] = c.Loaded;
+    place.Callers[1] = 0x0126F000;
+    place.CallerCount = 2;
+    Report(platform, 216, place);
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "Runtime error 216 at 0x%08X\r\n  0x%08X\r\n  0x%08X\r\n  0x0043F000\r\n\r\n",
+                  static_cast<unsigned>(c.Reported), static_cast<unsigned>(c.Reported),
+                  static_cast<unsigned>(c.Reported));
+    ASSERT_EQ(platform.Boxes.size(), 1u);
+    EXPECT_EQ(platform.Boxes[0].Text, expected) << std::hex << c.Loaded;
+  }
+}
+
+// The same through a whole run: a read of the diary fails, and the place
+// the program locates in its moved image is reported at the preferred base.
+TEST(FailureReportTest, AFailingRunOfAMovedImageReportsMapFileAddresses) {
+  FakePlatform platform;
+  platform.CommandLine = "KX5.EXE 7.3.2005";
+  platform.Image = ImagePlacement{0x10000000, 0x00400000, 0x00040000};
+  platform.Files["DIAR.TXT"].Content = "Zal\xEDt kv\xECtiny\r\n";
+  platform.Files["DIAR.TXT"].FailingRead = 1;
+  platform.Files["DIAR.TXT"].ReadError = 23;
+  platform.Place.Address = 0x10001234;
+  platform.Place.Callers[0] = 0x10002000;
+  platform.Place.Callers[1] = 0x7C801000;
+  platform.Place.CallerCount = 2;
+  EXPECT_EQ(platform.Run(), 154u);
+  ASSERT_FALSE(platform.Boxes.empty());
+  EXPECT_EQ(platform.Boxes.back(), (Box{0,
+                                        "Runtime error 154 at 0x00401234\r\n"
+                                        "  0x00401234\r\n"
+                                        "  0x00402000\r\n"
+                                        "  0x7C801000\r\n"
+                                        "\r\n",
+                                        "Error", 0}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 # Fails unless every DLL that PROGRAM imports from is one of the system's
-# own, present on every Windows: nothing of the compiler's runtime may be
-# left for the user to find.
+# known DLLs, present on every Windows and never looked for beside the
+# program: nothing of the compiler's runtime may be left for the user to
+# find, and no DLL can be planted in the program's folder in place of one.
 # Run as: cmake -DOBJDUMP=objdump -DPROGRAM=KX5.EXE -P check_imports.cmake
 cmake_minimum_required(VERSION 3.20)
-set(system_dlls kernel32.dll user32.dll shell32.dll version.dll msvcrt.dll)
+set(system_dlls kernel32.dll user32.dll shell32.dll msvcrt.dll)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}"
                 OUTPUT_VARIABLE dump ERROR_VARIABLE errors RESULT_VARIABLE result)
@@ -29,5 +30,5 @@ if(NOT "kernel32.dll" IN_LIST found OR NOT "user32.dll" IN_LIST found)
   message(FATAL_ERROR "no import table read from ${PROGRAM}:\n${dump}")
 endif()
 if(foreign)
-  message(FATAL_ERROR "${PROGRAM} imports from DLLs that are not the system's: ${foreign}")
+  message(FATAL_ERROR "${PROGRAM} imports from DLLs that are not the system's known DLLs: ${foreign}")
 endif()

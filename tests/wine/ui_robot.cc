@@ -239,6 +239,7 @@ struct Case {
   std::vector<FileToWrite> Files;
   std::vector<CopyToMake> Copies;
   std::string Start = kOwnCopy;  // the program in the folder that the run starts
+  bool InPlace = false;          // the run starts PROGRAM itself, where it is
   std::string Arguments;         // UTF-8, placeholders unexpanded
   std::vector<ExpectedBox> Boxes;
   bool HasExit = false;
@@ -447,6 +448,8 @@ RawCase ParseCase(const std::string& path) {
         Fail(where() + "start NAME");
       }
       parsed.Plain.Start = rest;
+    } else if (key == "in-place") {
+      parsed.Plain.InPlace = true;
     } else if (key == "handoff") {
       std::vector<std::string> words = Words(rest);
       if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
@@ -806,8 +809,9 @@ bool FileExists(const std::string& path) {
 }
 
 // The names of the programs in the case's folder.
-std::vector<std::string> ProgramsOf(const Case& test) {
-  std::vector<std::string> names = {kOwnCopy};
+std::vector<std::string> ProgramsOf(const Case& test, const std::string& started) {
+  std::string name = started.substr(started.find_last_of("\\/") + 1);
+  std::vector<std::string> names = {kOwnCopy, name};
   for (const CopyToMake& copy : test.Copies) names.push_back(copy.Name);
   return names;
 }
@@ -908,14 +912,14 @@ DWORD ExitCodeOf(HANDLE process) {
 
 // Ends the processes started from the case's programs, if any runs; returns
 // their names.
-std::vector<std::string> EndCopies(const Case& test) {
+std::vector<std::string> EndCopies(const Case& test, const std::string& started) {
   std::vector<std::string> running;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return running;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (!IsOneOf(entry.szExeFile, ProgramsOf(test))) continue;
+    if (!IsOneOf(entry.szExeFile, ProgramsOf(test, started))) continue;
     running.push_back(entry.szExeFile);
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
     if (process != nullptr) {
@@ -1026,11 +1030,17 @@ int RunCase(int argc, char** argv) {
       Fail("cannot copy " + from);
     }
   }
-  std::string ownCopy = folder + "\\" + kOwnCopy;
-  if (!CopyFileA(program.c_str(), ownCopy.c_str(), FALSE)) Fail("cannot copy " + program);
+  std::string started = program;
+  if (test.InPlace) {
+    // As an installed program is started: where it is, in another folder.
+    if (!test.Copies.empty() || test.Start != kOwnCopy) Fail("in-place with copy or start lines");
+  } else {
+    std::string ownCopy = folder + "\\" + kOwnCopy;
+    if (!CopyFileA(program.c_str(), ownCopy.c_str(), FALSE)) Fail("cannot copy " + program);
+    started = folder + "\\" + test.Start;
+    if (!FileExists(started)) Fail("the case starts " + test.Start + ", which is not in the folder");
+  }
   CodeRange code = CodeOf(program);
-  std::string started = folder + "\\" + test.Start;
-  if (!FileExists(started)) Fail("the case starts " + test.Start + ", which is not in the folder");
 
   Bytes commandLine = "\"" + started + "\"";
   Bytes arguments = ExpandFixed(test.Arguments, context);
@@ -1048,7 +1058,7 @@ int RunCase(int argc, char** argv) {
     Fail("cannot start " + started + ": error " + std::to_string(GetLastError()));
   }
   CloseHandle(process.hThread);
-  RunProcesses run(process, test.Start, ProgramsOf(test));
+  RunProcesses run(process, test.Start, ProgramsOf(test, started));
 
   std::vector<HWND> known;
   bool ended = false;
@@ -1176,7 +1186,7 @@ int RunCase(int argc, char** argv) {
       }
     }
   }
-  std::vector<std::string> copies = EndCopies(test);
+  std::vector<std::string> copies = EndCopies(test, started);
   for (const std::string& name : copies) out.Problem(name + " was running; it is stopped");
 
   SYSTEMTIME after;

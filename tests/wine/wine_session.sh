@@ -6,6 +6,7 @@
 #   wine_session.sh start DIR        sets the session up in DIR
 #   wine_session.sh run DIR PROGRAM ARGUMENT...
 #                                    runs a Windows program in the session
+#                                    (KX_DLL_OVERRIDES: load orders to add)
 #   wine_session.sh stop DIR         ends it and removes the prefix
 #
 # Missing tools are a failure, never a reason to skip.
@@ -82,6 +83,11 @@ start)
   ;;
 run)
   load
+  # KX_DLL_OVERRIDES: further DLL load orders for this run, as in
+  # WINEDLLOVERRIDES (e.g. version=n,b).
+  if [[ -n ${KX_DLL_OVERRIDES:-} ]]; then
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$KX_DLL_OVERRIDES"
+  fi
   # An argument "path:/linux/path" is given to the program as a Windows
   # path: Wine sees the Linux root as drive Z:.
   arguments=()

@@ -1,0 +1,229 @@
+; The installer of one edition of Korvana, in Czech, for the user who runs
+; it, without administrator rights. Every edition goes into one folder,
+; %LOCALAPPDATA%\Programs\Korvana, where the editions find each other;
+; installing one adds its KX*.EXE and removes none. The shortcuts, in the
+; Start menu and (on by default) in the Startup folder, start the newest
+; edition there in the user's Documents folder, where the diary DIAR.TXT
+; lives. Each edition has its own uninstaller and Add/Remove entry; the
+; shortcuts go with the last edition, and the diary is never removed.
+;
+; Made by make_installer.sh, which gives:
+;   PROGRAM          the edition's executable to install
+;   EXE              its file name, e.g. KX5.EXE
+;   YEAR             its year, e.g. 2005
+;   FILE_VERSION     its file version, e.g. 4.1.2005
+;   VERSION_NUMBERS  the same as four numbers, e.g. 4.1.2005.0
+;   PRODUCT_VERSION  the product version, e.g. 1.12
+;   DIARY            the sample diary (Windows-1250, CR LF)
+;   OUTFILE          the installer to write
+; Runs silently with /S.
+
+Unicode true
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!define PRODUCT "Korvana ${YEAR}"
+!define UNINSTALLER "Odinstalovat Korvana ${YEAR}.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvana ${YEAR}"
+!define MENU_FOLDER "$SMPROGRAMS\Korvana"
+!define STARTUP_SHORTCUT "$SMSTARTUP\Korvana.lnk"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Korvana"
+BrandingText "${PRODUCT}"
+
+; No copyright line: the version block names no one.
+!pragma warning disable 9100
+VIProductVersion "${VERSION_NUMBERS}"
+VIFileVersion "${VERSION_NUMBERS}"
+VIAddVersionKey /LANG=1029 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1029 "FileDescription" "Instalace programu ${PRODUCT}"
+VIAddVersionKey /LANG=1029 "FileVersion" "${FILE_VERSION}"
+VIAddVersionKey /LANG=1029 "ProductVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1029 "InternalName" "Korvana-${YEAR}-instalace"
+VIAddVersionKey /LANG=1029 "OriginalFilename" "Korvana-${YEAR}-instalace.exe"
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "Sections.nsh"
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Czech"
+
+; The file name of the newest edition in the folder, empty when there is none.
+Var Newest
+
+; Both the installer and the uninstaller need these; NSIS wants the
+; uninstaller's functions named with "un.".
+!macro EditionFunctions un
+  ; The year of the edition whose file name is on the stack (KX.EXE is 2001,
+  ; KXn.EXE is 2000 + n, n from 2 on, without leading zeros), or 0 for a
+  ; name that is no edition's.
+  Function ${un}EditionYear
+    Exch $0
+    Push $1
+    Push $2
+    StrLen $1 $0
+    StrCpy $2 $0 2
+    ${If} $1 < 6
+    ${OrIf} $2 != "KX"
+      StrCpy $0 0
+    ${Else}
+      StrCpy $2 $0 "" -4
+      IntOp $1 $1 - 6
+      StrCpy $0 $0 $1 2
+      ${If} $2 != ".EXE"
+        StrCpy $0 0
+      ${ElseIf} $0 == ""
+        StrCpy $0 2001
+      ${Else}
+        ; Digits only: the number's own decimal text is the text itself.
+        IntOp $1 $0 + 0
+        IntFmt $2 "%d" $1
+        ${If} $2 != $0
+        ${OrIf} $1 < 2
+        ${OrIf} $1 > 63535
+          StrCpy $0 0
+        ${Else}
+          IntOp $0 $1 + 2000
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; Sets $Newest to the edition of the latest year in the folder.
+  Function ${un}FindNewest
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    StrCpy $Newest ""
+    StrCpy $3 0
+    FindFirst $0 $1 "$INSTDIR\KX*.EXE"
+    ${DoWhile} $1 != ""
+      ${IfNot} ${FileExists} "$INSTDIR\$1\*.*"
+        Push $1
+        Call ${un}EditionYear
+        Pop $2
+        ${If} $2 > $3
+          StrCpy $3 $2
+          StrCpy $Newest $1
+        ${EndIf}
+      ${EndIf}
+      FindNext $0 $1
+    ${Loop}
+    FindClose $0
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+
+  ; Points the Start-menu entries at the newest edition, started in the
+  ; user's Documents folder, where its diary is.
+  Function ${un}MakeMenuEntries
+    CreateDirectory "${MENU_FOLDER}"
+    SetOutPath "$DOCUMENTS"
+    CreateShortcut "${MENU_FOLDER}\Korvana.lnk" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
+      SW_SHOWNORMAL "" "Texty na každý den a připomínky z diáře"
+    CreateShortcut "${MENU_FOLDER}\Diář.lnk" "$WINDIR\notepad.exe" '"$DOCUMENTS\DIAR.TXT"' \
+      "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář s připomínkami (DIAR.TXT v Dokumentech)"
+  FunctionEnd
+
+  Function ${un}MakeStartupShortcut
+    SetOutPath "$DOCUMENTS"
+    CreateShortcut "${STARTUP_SHORTCUT}" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
+      SW_SHOWNORMAL "" "Texty na každý den a připomínky z diáře"
+  FunctionEnd
+!macroend
+!insertmacro EditionFunctions ""
+!insertmacro EditionFunctions "un."
+
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "${PRODUCT}" SecProgram
+  SectionIn RO
+  ; A first install is one into a folder with no edition yet.
+  Call FindNewest
+  StrCpy $0 $Newest
+
+  SetOutPath "$INSTDIR"
+  File "/oname=${EXE}" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The sample diary, on the first install only, and never over a diary
+  ; that is there.
+  ${If} $0 == ""
+  ${AndIfNot} ${FileExists} "$DOCUMENTS\DIAR.TXT"
+    SetOutPath "$DOCUMENTS"
+    SetOverwrite off
+    File "/oname=DIAR.TXT" "${DIARY}"
+    SetOverwrite on
+  ${EndIf}
+SectionEnd
+
+Section "Spouštět při přihlášení" SecStartup
+SectionEnd
+
+; The shared shortcuts, once the edition is in place; the Startup one as
+; the user chose.
+Section "-Shortcuts"
+  Call FindNewest
+  Call MakeMenuEntries
+  ${If} ${SectionIsSelected} ${SecStartup}
+    Call MakeStartupShortcut
+  ${Else}
+    Delete "${STARTUP_SHORTCUT}"
+  ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+  Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+  ; The shortcuts go over to the newest edition left, or go with the last.
+  Call un.FindNewest
+  ${If} $Newest == ""
+    Delete "${MENU_FOLDER}\Korvana.lnk"
+    Delete "${MENU_FOLDER}\Diář.lnk"
+    RMDir "${MENU_FOLDER}"
+    Delete "${STARTUP_SHORTCUT}"
+  ${Else}
+    Call un.MakeMenuEntries
+    ${If} ${FileExists} "${STARTUP_SHORTCUT}"
+      Call un.MakeStartupShortcut
+    ${EndIf}
+  ${EndIf}
+  ; The folder goes only when nothing is left in it; the diary is the
+  ; user's and stays.
+  SetOutPath "$TEMP"
+  RMDir "$INSTDIR"
+SectionEnd

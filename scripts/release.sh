@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds a release of the configured edition into dist/: the program, its
+# installer, the program's map file (for looking up the addresses of a
+# failure report) and SHA256SUMS; with a certificate given, the program and
+# the installer are signed with Authenticode (osslsigncode).
+#
+# Settings, from the environment:
+#   KX_HOME_PAGE_HOST          the host of the program's web page; required,
+#                              and never the development placeholder
+#   KX_CONTENT_YEAR, KX_WATCHWORDS_FILE, KX_FILE_VERSION, KX_PRODUCT_VERSION
+#                              the edition, as for cmake (default: 2005)
+#   KX_SIGNING_PKCS12          a PKCS#12 file with the key and its certificates,
+#   or KX_SIGNING_CERTIFICATE  the certificates (PEM or DER)
+#   with KX_SIGNING_KEY        and the key (PEM or DER)
+#   KX_SIGNING_PASSWORD_FILE   a file holding the key's password, if it has one
+#   KX_SIGNING_TIMESTAMP_URL   a time-stamping server to countersign with
+#   KX_DIST_DIR                where the release goes (default dist/)
+#   KX_BUILD_DIR               the build folders (default build/release)
+#   KX_WATCHWORDS_TOOL         a natively built watchwords_tool to use instead
+#                              of building one
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist=${KX_DIST_DIR:-$root/dist}
+build=${KX_BUILD_DIR:-$root/build/release}
+jobs=$(nproc)
+
+fail() {
+  echo "release: $*" >&2
+  exit 1
+}
+
+host=${KX_HOME_PAGE_HOST:-}
+placeholder=korvana.example
+if [[ -z $host || $host == "$placeholder" ]]; then
+  fail "KX_HOME_PAGE_HOST must name the program's real web host (now: '${host}'); with the" \
+    "placeholder $placeholder a user's Yes at the update question would open a page that" \
+    "does not exist"
+fi
+
+signing=()
+if [[ -n ${KX_SIGNING_PKCS12:-} ]]; then
+  signing=(-pkcs12 "$KX_SIGNING_PKCS12")
+elif [[ -n ${KX_SIGNING_CERTIFICATE:-} || -n ${KX_SIGNING_KEY:-} ]]; then
+  [[ -n ${KX_SIGNING_CERTIFICATE:-} && -n ${KX_SIGNING_KEY:-} ]] ||
+    fail "KX_SIGNING_CERTIFICATE and KX_SIGNING_KEY go together"
+  signing=(-certs "$KX_SIGNING_CERTIFICATE" -key "$KX_SIGNING_KEY")
+fi
+if ((${#signing[@]})); then
+  for file in "${KX_SIGNING_PKCS12:-}" "${KX_SIGNING_CERTIFICATE:-}" "${KX_SIGNING_KEY:-}" \
+    "${KX_SIGNING_PASSWORD_FILE:-}"; do
+    [[ -z $file || -f $file ]] || fail "no signing file at $file"
+  done
+  if [[ -n ${KX_SIGNING_PASSWORD_FILE:-} ]]; then
+    signing+=(-readpass "$KX_SIGNING_PASSWORD_FILE")
+  fi
+  if [[ -n ${KX_SIGNING_TIMESTAMP_URL:-} ]]; then
+    signing+=(-ts "$KX_SIGNING_TIMESTAMP_URL")
+  fi
+fi
+
+"$root/scripts/install_native_tools.sh"
+"$root/scripts/install_windows_tools.sh"
+
+edition=()
+for setting in KX_CONTENT_YEAR KX_WATCHWORDS_FILE KX_FILE_VERSION KX_PRODUCT_VERSION; do
+  if [[ -n ${!setting:-} ]]; then edition+=("-D$setting=${!setting}"); fi
+done
+
+tool=${KX_WATCHWORDS_TOOL:-}
+if [[ -z $tool ]]; then
+  cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release "${edition[@]}"
+  cmake --build "$build/native" -j "$jobs" --target watchwords_tool
+  tool=$build/native/tools/watchwords_tool
+fi
+
+cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DKX_WATCHWORDS_TOOL="$tool" \
+  -DKX_HOME_PAGE_HOST="$host" "${edition[@]}"
+cmake --build "$build/win32" -j "$jobs" --target kx5
+# shellcheck source=/dev/null
+source "$build/win32/edition.env"
+[[ $KX_EDITION_HOME_PAGE_HOST == "$host" ]] || fail "the build did not take the host $host"
+stem=${KX_EDITION_EXE%.EXE}
+installer="Korvana-$KX_EDITION_YEAR-instalace.exe"
+
+sign() {
+  ((${#signing[@]})) || return 0
+  local file=$1 description=$2
+  rm -f "$file.signed"
+  osslsigncode sign "${signing[@]}" -h sha256 -n "$description" -in "$file" -out "$file.signed"
+  mv "$file.signed" "$file"
+}
+
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$dist/"
+# The program is signed before it goes into the installer, so that the
+# installed copy is signed too.
+sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
+"$root/installer/make_installer.sh" "$dist/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
+  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$dist/$installer"
+sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
+(cd "$dist" && sha256sum "$KX_EDITION_EXE" "$installer" "$stem.map" >SHA256SUMS)
+
+echo "release of Korvana $KX_EDITION_YEAR for http://$host/ in $dist:"
+ls -l "$dist"
+if ((${#signing[@]} == 0)); then echo "(not signed: no certificate given)"; fi

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Takes a picture of what a user sees: the boxes of one day, 24 December
+# 2005, with two reminders from a diary, shown by the Windows edition under
+# Wine on a virtual screen, each box taken as it comes and the pictures set
+# side by side.
+#
+#   scripts/screenshot.sh [PROGRAM [OUTPUT]]
+#
+# PROGRAM defaults to build/win32/KX5.EXE (made by scripts/test.sh), OUTPUT
+# to docs/screenshot.png. Installs ImageMagick and xdotool when missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$root/build/win32/KX5.EXE}")
+output=$(realpath -m "${2:-$root/docs/screenshot.png}")
+boxes=4
+
+fail() {
+  echo "screenshot: $*" >&2
+  exit 1
+}
+[[ -f $program ]] || fail "no program at $program (scripts/test.sh builds build/win32/KX5.EXE)"
+
+"$root/scripts/install_windows_tools.sh"
+missing=()
+for tool in import:imagemagick xdotool:xdotool; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+if ((${#missing[@]})); then
+  [[ $(id -u) -eq 0 ]] || fail "missing: ${missing[*]} (run as root to install them)"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+  [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all LC_ALL=C.UTF-8 HOME=$work/home
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+mkdir -p "$HOME" "$work/folder"
+wineboot -i >/dev/null 2>&1
+# Without a window manager, Wine draws the boxes' frames itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wineserver -w
+
+cp "$program" "$work/folder/KX5.EXE"
+printf '24.12. Koupit kapra\r\nZal\xedt kv\xectiny\r\n' >"$work/folder/DIAR.TXT"
+(cd "$work/folder" && wine KX5.EXE 24.12.2005 >/dev/null 2>&1) &
+
+shots=()
+for i in $(seq "$boxes"); do
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --class "kx5.exe" 2>/dev/null | tail -1 || true)
+    [[ -n $window && ! " ${seen:-} " =~ " $window " ]] && break
+    window=""
+    sleep 0.1
+  done
+  [[ -n $window ]] || fail "box $i did not appear"
+  seen="${seen:-} $window"
+  sleep 1  # let it paint
+  import -window "$window" "$work/box$i.png"
+  shots+=("$work/box$i.png")
+  xdotool windowfocus --sync "$window" key Return 2>/dev/null ||
+    xdotool key --window "$window" Return
+done
+
+mkdir -p "$(dirname "$output")"
+convert "${shots[@]}" -bordercolor '#3a6ea5' -border 8 -background '#3a6ea5' -gravity north \
+  +append -border 8 "$output"
+echo "wrote $output"

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# One step of the installers' tests under Wine (see CMakeLists.txt here).
+#
+#   installer_test.sh CONFIG STEP
+#
+# CONFIG names the built files and the work folder; STEP is one of start,
+# install_first, run_installed, install_second, uninstall_newest,
+# uninstall_last, stop. Each step checks what the user would find.
+set -euo pipefail
+
+config=${1:?usage: installer_test.sh CONFIG STEP}
+step=${2:?usage: installer_test.sh CONFIG STEP}
+# shellcheck source=/dev/null
+source "$config"
+here=$(cd "$(dirname "$0")" && pwd)
+session_script="$here/../wine/wine_session.sh"
+export HOME="$home"
+
+failures=0
+fail() {
+  echo "FAILED $*"
+  failures=$((failures + 1))
+}
+ok() { echo "ok     $*"; }
+check() {  # check WHAT COMMAND...: passes when the command succeeds
+  local what=$1
+  shift
+  if "$@"; then ok "$what"; else fail "$what"; fi
+}
+finish() {
+  if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all as expected"
+}
+
+win() { "$session_script" run "$session" "$@"; }
+probe() { win "path:$probe" "$@" | tr -d '\r'; }
+
+# The user's folders, as Windows paths, and the ones the installer makes.
+load_folders() {
+  local line
+  while IFS='=' read -r name value; do
+    case $name in
+    documents) documents=$value ;;
+    local-app-data) local_app_data=$value ;;
+    programs) programs=$value ;;
+    startup) startup=$value ;;
+    windows) windows=$value ;;
+    esac
+  done < <(probe folders)
+  install_dir="$local_app_data\\Programs\\Korvana"
+  menu="$programs\\Korvana"
+}
+
+# The Linux path of a path on Wine's drive C:.
+linux() {
+  local path=${1#[Cc]:}
+  printf '%s/prefix/drive_c%s\n' "$session" "${path//\\//}"
+}
+
+# shortcut_is LINK TARGET ARGUMENTS FOLDER
+shortcut_is() {
+  local seen expected
+  seen=$(probe shortcut "$1") || { fail "$1 can be read as a shortcut"; return; }
+  expected=$(printf 'target=%s\narguments=%s\nfolder=%s' "$2" "$3" "$4")
+  if [[ $seen == "$expected" ]]; then
+    ok "$1 starts $2 $3 in $4"
+  else
+    fail "$1: expected"$'\n'"$expected"$'\n'"read"$'\n'"$seen"
+  fi
+}
+
+# The shared shortcuts, all pointing at the edition EXE.
+shortcuts_start() {
+  shortcut_is "$menu\\Korvana.lnk" "$install_dir\\$1" "" "$documents"
+  shortcut_is "$startup\\Korvana.lnk" "$install_dir\\$1" "" "$documents"
+  shortcut_is "$menu\\Diář.lnk" "$windows\\notepad.exe" "\"$documents\\DIAR.TXT\"" "$documents"
+}
+
+uninstaller() { echo "Odinstalovat Korvana $1.exe"; }
+
+# edition_installed EXE YEAR PROGRAM: its file, its uninstaller, its entry.
+edition_installed() {
+  local exe=$1 year=$2 program=$3 entry
+  check "$exe is installed, byte for byte" cmp -s "$(linux "$install_dir\\$exe")" "$program"
+  check "its uninstaller is beside it" test -f "$(linux "$install_dir\\$(uninstaller "$year")")"
+  entry=$(probe entry "Korvana $year")
+  local expected
+  expected=$(printf '%s\n' "DisplayName=Korvana $year" "DisplayVersion=1.12" \
+    "DisplayIcon=$install_dir\\$exe,0" "InstallLocation=$install_dir" \
+    "UninstallString=\"$install_dir\\$(uninstaller "$year")\"" \
+    "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S")
+  if [[ $entry == "$expected" ]]; then
+    ok "the Add/Remove entry of Korvana $year"
+  else
+    fail "the Add/Remove entry of Korvana $year: expected"$'\n'"$expected"$'\n'"read"$'\n'"$entry"
+  fi
+}
+
+edition_removed() {
+  local exe=$1 year=$2
+  check "$exe is removed" test ! -e "$(linux "$install_dir\\$exe")"
+  check "its uninstaller is removed" test ! -e "$(linux "$install_dir\\$(uninstaller "$year")")"
+  check "its Add/Remove entry is removed" test "$(probe entry "Korvana $year")" == none
+}
+
+# The diary is the one kept in the state folder, untouched.
+diary_kept() {
+  check "Documents\\DIAR.TXT is still the user's diary" cmp -s "$home/DIAR.TXT" "$state/diary"
+}
+
+# Runs an edition's uninstaller silently, as its entry says, and waits for
+# the copy of itself that it hands over to.
+uninstall() {
+  local year=$1 command
+  command=$(probe entry "Korvana $year" | sed -n 's/^QuietUninstallString=//p')
+  [[ -n $command ]] || { fail "Korvana $year has a silent uninstall command"; return; }
+  check "the uninstaller of Korvana $year runs" win "path:$probe" wait "$command"
+}
+
+# robot CASE: runs the program as the Start-menu shortcut starts it.
+run_as_shortcut() {
+  local target folder
+  target=$(probe shortcut "$menu\\Korvana.lnk" | sed -n 's/^target=//p')
+  folder=$(probe shortcut "$menu\\Korvana.lnk" | sed -n 's/^folder=//p')
+  # The case runs the installed program itself (in-place) in the shortcut's
+  # working folder.
+  check "$(basename "$1"): the program shows its boxes in $folder" \
+    win "path:$robot" "path:$1" "$folder" "$target" "path:$stand_in" "path:$watchwords" \
+    "$home_address"
+}
+
+case $step in
+start)
+  rm -rf "$home" "$state"
+  mkdir -p "$home" "$state"
+  "$session_script" start "$session"
+  load_folders
+  check "Documents is HOME" test "$(realpath "$(linux "$documents")")" == "$(realpath "$home")"
+  finish
+  ;;
+install_first)
+  load_folders
+  check "the installer of $first_year runs silently" win "path:$first_installer" /S
+  edition_installed "$first_exe" "$first_year" "$first_program"
+  check "the sample diary is in Documents, byte for byte" cmp -s "$home/DIAR.TXT" "$sample"
+  shortcuts_start "$first_exe"
+  check "no menu entries were written into HOME" test ! -e "$home/.local/share/applications"
+  finish
+  ;;
+run_installed)
+  load_folders
+  run_as_shortcut "$cases/installed_sample.case"
+  run_as_shortcut "$cases/installed_diary.case"
+  check "the diary is still in Documents" test -f "$home/DIAR.TXT"
+  cp "$home/DIAR.TXT" "$state/diary"
+  finish
+  ;;
+install_second)
+  load_folders
+  check "the installer of $second_year runs silently" win "path:$second_installer" /S
+  edition_installed "$second_exe" "$second_year" "$second_program"
+  edition_installed "$first_exe" "$first_year" "$first_program"
+  diary_kept
+  shortcuts_start "$second_exe"
+  finish
+  ;;
+uninstall_newest)
+  load_folders
+  uninstall "$second_year"
+  edition_removed "$second_exe" "$second_year"
+  edition_installed "$first_exe" "$first_year" "$first_program"
+  shortcuts_start "$first_exe"
+  diary_kept
+  finish
+  ;;
+uninstall_last)
+  load_folders
+  uninstall "$first_year"
+  edition_removed "$first_exe" "$first_year"
+  check "the program folder is gone" test ! -e "$(linux "$install_dir")"
+  check "the Start-menu folder is gone" test ! -e "$(linux "$menu")"
+  check "the Startup shortcut is gone" test ! -e "$(linux "$startup\\Korvana.lnk")"
+  diary_kept
+  finish
+  ;;
+stop)
+  "$session_script" stop "$session"
+  rm -rf "$home" "$state"
+  ;;
+*)
+  echo "installer_test: unknown step $step" >&2
+  exit 2
+  ;;
+esac

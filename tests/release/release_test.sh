@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Tests scripts/release.sh: it refuses the development placeholder for the
+# web host, and with an explicit test host and a throwaway self-signed
+# certificate, made here and removed afterwards, it leaves the program and
+# its installer signed, with SHA256SUMS that match them.
+#
+#   release_test.sh WORK [WATCHWORDS_TOOL]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=${1:?usage: release_test.sh WORK [WATCHWORDS_TOOL]}
+tool=${2:-}
+
+fail() {
+  echo "release_test: $*" >&2
+  exit 1
+}
+
+rm -rf "$work/dist" "$work/keys"
+mkdir -p "$work/keys"
+trap 'rm -rf "$work/keys"' EXIT
+
+echo "--- the placeholder host is refused"
+if KX_HOME_PAGE_HOST=korvana.example KX_DIST_DIR="$work/dist" "$root/scripts/release.sh" \
+  >"$work/refused.log" 2>&1; then
+  fail "a release was built for the placeholder host"
+fi
+grep -q "KX_HOME_PAGE_HOST" "$work/refused.log" || fail "no reason given: $(cat "$work/refused.log")"
+[[ ! -e $work/dist ]] || fail "the refused release left $work/dist"
+if KX_DIST_DIR="$work/dist" "$root/scripts/release.sh" >"$work/refused.log" 2>&1; then
+  fail "a release was built with no host given"
+fi
+
+echo "--- a signed release for a test host"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signing" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
+  -passout pass:throwaway 2>/dev/null
+echo throwaway >"$work/keys/password"
+KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/build" \
+  KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" \
+  KX_SIGNING_KEY="$work/keys/key.pem" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
+  "$root/scripts/release.sh"
+
+cd "$work/dist"
+for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS; do
+  [[ -s $file ]] || fail "dist/ has no $file"
+done
+sha256sum -c SHA256SUMS || fail "SHA256SUMS does not match"
+for file in KX5.EXE Korvana-2005-instalace.exe; do
+  osslsigncode verify -CAfile "$work/keys/certificate.pem" -in "$file" >"$work/verify.log" 2>&1 ||
+    fail "$file is not signed with the test certificate: $(cat "$work/verify.log")"
+  grep -q "Signature verification: ok" "$work/verify.log" ||
+    fail "$file: $(cat "$work/verify.log")"
+  echo "ok     $file is signed"
+done
+# The host is in the program, where the update question shows it.
+grep -aq "http://korvana.test/tavra.htm" KX5.EXE || fail "KX5.EXE does not name the test host"
+echo "release as expected"
