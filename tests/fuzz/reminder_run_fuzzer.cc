@@ -119,6 +119,7 @@ class RunPlatform : public Platform {
   intptr_t OpenAddress(const char*) override { return 2; }
   void InstallExceptionFilter() override {}
   void LocateFailure(FailurePlace* place) override { *place = FailurePlace(); }
+  ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
   [[noreturn]] void EndProcess(uint32_t exitCode) override { throw ProcessEnded{exitCode}; }
 
  private:
