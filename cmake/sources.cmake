@@ -14,9 +14,11 @@ set(KX_LOGIC_SOURCES
 
 # The console host for Linux, beside the logic: its platform, and the parts
 # that are the same for every edition (the terminal, the reading of Linux
-# text), which the tests link too.
+# text, its files and the programs it starts), which the tests link too.
 set(KX_CONSOLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform_console.cc)
 set(KX_CONSOLE_HOST_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/console_files.cc
   ${PROJECT_SOURCE_DIR}/src/console_linux_text.cc
+  ${PROJECT_SOURCE_DIR}/src/console_process.cc
   ${PROJECT_SOURCE_DIR}/src/console_terminal.cc)

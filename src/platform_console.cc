@@ -5,29 +5,22 @@
 // straight through from a script. The diary and the command line are taken
 // as Linux writes them, UTF-8 or Windows-1250 (console_linux_text.h).
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <ucontext.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "block_allocator.h"
 #include "command_line.h"
+#include "console_files.h"
 #include "console_linux_text.h"
+#include "console_process.h"
 #include "console_terminal.h"
 #include "fatal_failure.h"
 #include "platform.h"
@@ -36,153 +29,6 @@
 
 namespace {
 
-// The system's error codes that a failed read is reported with, as the
-// Windows edition would see them.
-constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorReadFault = 30;
-
-std::string ProgramPath() {
-  std::vector<char> buffer(4096);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return std::string();
-  return std::string(buffer.data(), static_cast<size_t>(n));
-}
-
-bool SameContent(const std::string& a, const std::string& b) {
-  FILE* fa = std::fopen(a.c_str(), "rb");
-  FILE* fb = std::fopen(b.c_str(), "rb");
-  bool same = fa != nullptr && fb != nullptr;
-  while (same) {
-    char ba[4096], bb[4096];
-    size_t na = std::fread(ba, 1, sizeof ba, fa);
-    size_t nb = std::fread(bb, 1, sizeof bb, fb);
-    if (na != nb || std::memcmp(ba, bb, na) != 0) same = false;
-    if (na == 0) break;
-  }
-  if (fa != nullptr) std::fclose(fa);
-  if (fb != nullptr) std::fclose(fb);
-  return same;
-}
-
-// How a started program went: it never ran, it ran, or it ran and ended
-// with exit code 0.
-enum class Started { No, Ran, Succeeded };
-
-// Runs `path` with `arguments` (found on the PATH when `search`) in this
-// terminal and waits for it to end. A pipe closed on exec tells an exec that
-// failed from a program that ran.
-Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments,
-                    bool search) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Started::No;
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = fork();
-  if (child < 0) {
-    close(report[0]);
-    close(report[1]);
-    return Started::No;
-  }
-  if (child == 0) {
-    close(report[0]);
-    if (search) {
-      execvp(path.c_str(), argv.data());
-    } else {
-      execv(path.c_str(), argv.data());
-    }
-    int error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  close(report[1]);
-  int error = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &error, sizeof error);
-  } while (n < 0 && errno == EINTR);
-  close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (n != 0) return Started::No;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Started::Succeeded : Started::Ran;
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char ca = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-    char cb = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
-
-// A path of the program's logic (backslashes, the Windows file name of an
-// edition such as KX6.EXE) as the console host's file: slashes, and the
-// name in lower case without its extension, kx6.
-std::string LinuxEditionPath(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  const size_t name = path.find_last_of('/') + 1;  // 0 when there is no slash
-  if (path.size() >= name + 4 && EqualIgnoringCase(path.c_str() + path.size() - 4, ".EXE")) {
-    path.resize(path.size() - 4);
-  }
-  for (size_t i = name; i < path.size(); ++i) {
-    if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] - 'A' + 'a');
-  }
-  return path;
-}
-
-// The name by which Windows would find `name` in the current folder, where
-// case does not count: `name` itself when it exists, else the first name in
-// byte order that matches it whatever the case, else `name`.
-std::string NameAsWindowsFindsIt(const char* name) {
-  struct stat info;
-  if (lstat(name, &info) == 0 || errno != ENOENT || std::strchr(name, '/') != nullptr) return name;
-  std::string found = name;
-  bool any = false;
-  if (DIR* folder = opendir(".")) {
-    while (const dirent* entry = readdir(folder)) {
-      if (!EqualIgnoringCase(entry->d_name, name)) continue;
-      if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
-      any = true;
-    }
-    closedir(folder);
-  }
-  return found;
-}
-
-// An open diary: its descriptor, read through the conversion of Linux text.
-class DiaryFile : public ByteSource {
- public:
-  explicit DiaryFile(int fd) : fd_(fd), reader_(*this) {}
-  ~DiaryFile() override { close(fd_); }
-  DiaryFile(const DiaryFile&) = delete;
-  DiaryFile& operator=(const DiaryFile&) = delete;
-
-  LinuxTextReader& reader() { return reader_; }
-
-  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
-    ssize_t n;
-    do {
-      n = read(fd_, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      *got = 0;
-      return errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorReadFault;
-    }
-    *got = static_cast<uint32_t>(n);
-    return 0;
-  }
-
- private:
-  int fd_;
-  LinuxTextReader reader_;
-};
-
 class ConsolePlatform;
 ConsolePlatform* g_console = nullptr;
 
@@ -190,8 +36,7 @@ class ConsolePlatform : public Platform {
  public:
   ConsolePlatform(int argc, char** argv) : commandLine_(CommandLineFromArguments(argc, argv)) {}
 
-  int ShowBox(WindowHandle owner, const char* text, const char* caption,
-              uint32_t style) override {
+  int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
     WriteToTerminal(BoxOnTerminal(owner, text, caption, style));
     std::optional<std::string> answer = ReadTerminalLine();
     if ((style & 0x0F) != kBoxYesNo) return 1;
@@ -238,18 +83,8 @@ class ConsolePlatform : public Platform {
   // The diary is read as Linux text: a UTF-8 one is converted as it is
   // read.
   bool OpenForReading(const char* name, FileId* file) override {
-    int fd = open(NameAsWindowsFindsIt(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      close(fd);
-      return false;
-    }
-    DiaryFile* diary = new (std::nothrow) DiaryFile(fd);
-    if (diary == nullptr) {
-      close(fd);
-      ReportMemoryExhausted();
-    }
+    DiaryFile* diary = DiaryFile::Open(name);
+    if (diary == nullptr) return false;
     *file = reinterpret_cast<FileId>(diary);
     return true;
   }
@@ -288,7 +123,7 @@ class ConsolePlatform : public Platform {
     // as one argument, never through a shell.
     constexpr intptr_t kOpened = 42, kNoOpener = 2;
     return RunToItsEnd("xdg-open", {"xdg-open", address}, true) == Started::Succeeded ? kOpened
-                                                                                     : kNoOpener;
+                                                                                      : kNoOpener;
   }
 
   void InstallExceptionFilter() override {

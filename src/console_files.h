@@ -1,0 +1,43 @@
+// The files the console host reads: its own program, and the diary, found
+// and read as Windows finds and the Linux user writes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console_linux_text.h"
+
+// The full path of the running program; empty when the system cannot say.
+std::string ProgramPath();
+
+// Whether the files at `a` and `b` can both be read and hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b);
+
+// The name by which Windows would find `name` in the current folder, where
+// case does not count: `name` itself when it exists, else the first name in
+// byte order that matches it whatever the case, else `name`.
+std::string NameAsWindowsFindsIt(const char* name);
+
+// An open diary, read through the conversion of Linux text.
+class DiaryFile : public ByteSource {
+ public:
+  // The file `name` of the current folder, found as Windows would find it;
+  // nullptr when it cannot be opened or is a folder.
+  static DiaryFile* Open(const char* name);
+
+  ~DiaryFile() override;
+  DiaryFile(const DiaryFile&) = delete;
+  DiaryFile& operator=(const DiaryFile&) = delete;
+
+  LinuxTextReader& reader() { return reader_; }
+
+  // The system's bytes, with a failure given as the error code the Windows
+  // edition would see for it.
+  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override;
+
+ private:
+  explicit DiaryFile(int fd) : fd_(fd), reader_(*this) {}
+
+  int fd_;
+  LinuxTextReader reader_;
+};

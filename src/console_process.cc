@@ -1,0 +1,71 @@
+#include "console_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+// A pipe closed on exec tells an exec that failed from a program that ran:
+// the child writes its errno into it only when the exec did not happen.
+Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments,
+                    bool search) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return Started::No;
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return Started::No;
+  }
+  if (child == 0) {
+    close(report[0]);
+    if (search) {
+      execvp(path.c_str(), argv.data());
+    } else {
+      execv(path.c_str(), argv.data());
+    }
+    int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (n != 0) return Started::No;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Started::Succeeded : Started::Ran;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char ca = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+    char cb = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+    if (ca != cb) return false;
+  }
+  return *a == *b;
+}
+
+std::string LinuxEditionPath(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const size_t name = path.find_last_of('/') + 1;  // 0 when there is no slash
+  if (path.size() >= name + 4 && EqualIgnoringCase(path.c_str() + path.size() - 4, ".EXE")) {
+    path.resize(path.size() - 4);
+  }
+  for (size_t i = name; i < path.size(); ++i) {
+    if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] - 'A' + 'a');
+  }
+  return path;
+}
