@@ -52,6 +52,11 @@ function(kx_version_numbers text what out_var)
   set(${out_var} "${joined}" PARENT_SCOPE)
 endfunction()
 
+# Every generated file of the editions goes here. Made at configure time:
+# not every generator makes the folder of a command's output first, and the
+# editors' tool writes its data file into it.
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/generated")
+
 # The watchword block of an edition: DAT, checked by the editors' tool for
 # the calendar of YEAR, becomes a C++ source holding its bytes unchanged (no
 # terminator, no index). A file the tool refuses fails the build; warnings
