@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what is missing:
-# the native suite, the same suite under AddressSanitizer and UBSan, the
-# fuzz targets for a bounded time, the Windows edition and its installer
-# under Wine, and a signed release. Warnings are errors here (KX_WERROR).
+# the native suite, the same in a packager's plain Release build and under
+# AddressSanitizer and UBSan, the fuzz targets for a bounded time, the
+# Windows edition and its installer under Wine, and a signed release.
+# Warnings are errors here (KX_WERROR), except in the packager's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -19,6 +20,11 @@ step "Native build and suite"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON
 cmake --build "$build/native" -j "$jobs"
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+
+step "A packager's plain build: Release, the Makefile generator, warnings not errors"
+cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/release" -j "$jobs"
+ctest --test-dir "$build/release" --output-on-failure -j "$jobs"
 
 step "Sanitized build and suite (AddressSanitizer, UBSan), with the fuzz targets"
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_WERROR=ON \
