@@ -8,63 +8,11 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// What stands at the front of a text that begins with a byte above 0x7F.
-struct Sequence {
-  bool WellFormed = false;
-  // The bytes ran out before the sequence could be judged.
-  bool Incomplete = false;
-  // A well-formed sequence's length; else the bytes to replace by one "?":
-  // the lead byte and the continuation bytes that fit it, so that a byte
-  // which cannot belong to the sequence, a line end above all, is never
-  // swallowed.
-  size_t Length = 1;
-  char32_t Value = 0;
-};
-
-Sequence ReadSequence(std::string_view in) {
-  const auto lead = static_cast<uint8_t>(in[0]);
-  Sequence sequence;
-  size_t length = 0;
-  // The second byte's range rules out overlong forms, surrogates and values
-  // above U+10FFFF; every later byte is 0x80 to 0xBF.
-  uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return sequence;  // a continuation byte without a lead, or C0, C1, F5..FF
-  }
-  char32_t value = lead & (0x7Fu >> length);
-  for (size_t i = 1; i < length; ++i) {
-    sequence.Length = i;
-    if (i >= in.size()) {
-      sequence.Incomplete = true;
-      return sequence;
-    }
-    const auto next = static_cast<uint8_t>(in[i]);
-    if (next < low || next > high) return sequence;
-    low = 0x80;
-    high = 0xBF;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  sequence.WellFormed = true;
-  sequence.Length = length;
-  sequence.Value = value;
-  return sequence;
-}
-
 // The Windows-1250 byte of a character read from UTF-8: "?" for one the
 // code page lacks. The undefined byte values come back from their control
 // characters.
 char ByteFromLinux(char32_t c) {
-  if (c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98) {
+  if (c >= 0x80 && c <= 0xFF && Cp1250Character(static_cast<uint8_t>(c)) == 0xFFFD) {
     return static_cast<char>(c);
   }
   const int byte = Cp1250ByteOf(c);
@@ -85,7 +33,7 @@ size_t LinuxTextDecoder::Decide(std::string_view in, bool end) {
       if (!end) return std::string_view::npos;
     }
   }
-  const Sequence sequence = ReadSequence(in);
+  const Utf8Sequence sequence = ReadUtf8Sequence(in);
   if (sequence.Incomplete && !end) return std::string_view::npos;
   kind_ = sequence.WellFormed ? Kind::Utf8 : Kind::Cp1250;
   return 0;
@@ -108,7 +56,7 @@ size_t LinuxTextDecoder::Convert(std::string_view in, bool end, char* out, size_
       atStart_ = false;
       continue;  // the byte once more, now that the kind is known
     }
-    const Sequence sequence = ReadSequence(in.substr(taken));
+    const Utf8Sequence sequence = ReadUtf8Sequence(in.substr(taken));
     if (sequence.Incomplete && !end) break;
     out[put++] = sequence.WellFormed ? ByteFromLinux(sequence.Value) : '?';
     taken += sequence.Length;

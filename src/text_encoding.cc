@@ -30,43 +30,6 @@ constexpr char16_t kHighHalf[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
 };
 
-// Decodes the UTF-8 character at utf8[pos]; false when it is malformed.
-bool DecodeUtf8(std::string_view utf8, size_t pos, char32_t* c, size_t* length) {
-  const auto lead = static_cast<uint8_t>(utf8[pos]);
-  size_t count = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    *c = lead;
-    *length = 1;
-    return true;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 2;
-    value = lead & 0x1Fu;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 3;
-    value = lead & 0x0Fu;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 4;
-    value = lead & 0x07u;
-    minimum = 0x10000;
-  } else {
-    return false;  // a continuation byte without a lead, or C0, C1, F5..FF
-  }
-  if (utf8.size() - pos < count) return false;
-  for (size_t i = 1; i < count; ++i) {
-    const auto next = static_cast<uint8_t>(utf8[pos + i]);
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-  *c = value;
-  *length = count;
-  return true;
-}
-
 // The characters of the high half with their bytes, in the order of the
 // characters, for a binary search.
 struct CharacterByte {
@@ -102,11 +65,56 @@ char32_t Cp1250Character(uint8_t byte) {
 int Cp1250ByteOf(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
   if (c > 0xFFFF) return -1;
-  const auto found =
-      std::lower_bound(kByCharacter.begin(), kByCharacter.end(), c,
-                       [](const CharacterByte& entry, char32_t wanted) { return entry.Character < wanted; });
+  const auto found = std::lower_bound(
+      kByCharacter.begin(), kByCharacter.end(), c,
+      [](const CharacterByte& entry, char32_t wanted) { return entry.Character < wanted; });
   if (found == kByCharacter.end() || found->Character != c) return -1;
   return found->Byte;
+}
+
+Utf8Sequence ReadUtf8Sequence(std::string_view in) {
+  Utf8Sequence sequence;
+  if (in.empty()) return sequence;
+  const auto lead = static_cast<uint8_t>(in[0]);
+  if (lead < 0x80) {
+    sequence.WellFormed = true;
+    sequence.Value = lead;
+    return sequence;
+  }
+  size_t length = 0;
+  // The second byte's range rules out overlong forms, surrogates and values
+  // above U+10FFFF; every later byte is 0x80 to 0xBF.
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return sequence;  // a continuation byte without a lead, or C0, C1, F5..FF
+  }
+  char32_t value = lead & (0x7Fu >> length);
+  for (size_t i = 1; i < length; ++i) {
+    sequence.Length = i;
+    if (i >= in.size()) {
+      sequence.Incomplete = true;
+      return sequence;
+    }
+    const auto next = static_cast<uint8_t>(in[i]);
+    if (next < low || next > high) return sequence;
+    low = 0x80;
+    high = 0xBF;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  sequence.WellFormed = true;
+  sequence.Length = length;
+  sequence.Value = value;
+  return sequence;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -142,15 +150,14 @@ bool Utf8ToCp1250(std::string_view utf8, std::string* out, size_t* badOffset) {
   converted.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
-    char32_t c = 0;
-    size_t length = 0;
-    const int byte = DecodeUtf8(utf8, pos, &c, &length) ? Cp1250ByteOf(c) : -1;
+    const Utf8Sequence sequence = ReadUtf8Sequence(utf8.substr(pos));
+    const int byte = sequence.WellFormed ? Cp1250ByteOf(sequence.Value) : -1;
     if (byte < 0) {
       if (badOffset != nullptr) *badOffset = pos;
       return false;
     }
     converted.push_back(static_cast<char>(static_cast<uint8_t>(byte)));
-    pos += length;
+    pos += sequence.Length;
   }
   if (out != nullptr) *out = std::move(converted);
   return true;

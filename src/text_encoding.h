@@ -28,3 +28,20 @@ int Cp1250ByteOf(char32_t c);
 
 // Appends a character (U+0000 to U+10FFFF, no surrogate) in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+
+// The UTF-8 character at the front of a text.
+struct Utf8Sequence {
+  bool WellFormed = false;
+  // The text ended before the sequence could be judged: more bytes may
+  // complete it.
+  bool Incomplete = false;
+  // A well-formed character's length; else the bytes that stand for one
+  // malformed character: the lead byte and the continuation bytes that fit
+  // it, so that a byte which cannot belong to the sequence, a line end
+  // above all, is never taken with it.
+  size_t Length = 1;
+  char32_t Value = 0;
+};
+// Reads it (overlong forms, surrogates and values above U+10FFFF are not
+// well-formed); an empty text gives a malformed sequence of length 1.
+Utf8Sequence ReadUtf8Sequence(std::string_view text);

@@ -94,33 +94,9 @@ std::optional<size_t> ParseDate(std::string_view line, std::string* why) {
 
 // The character at utf8[pos], or nothing when the bytes there are no UTF-8.
 std::optional<char32_t> DecodeUtf8At(std::string_view utf8, size_t pos) {
-  const auto lead = static_cast<uint8_t>(utf8[pos]);
-  size_t count = 0;
-  char32_t value = 0;
-  if (lead < 0x80) return lead;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 4;
-    value = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (utf8.size() - pos < count) return std::nullopt;
-  for (size_t i = 1; i < count; ++i) {
-    const auto next = static_cast<uint8_t>(utf8[pos + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kMinimum[count] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return value;
+  const Utf8Sequence sequence = ReadUtf8Sequence(utf8.substr(pos));
+  if (!sequence.WellFormed) return std::nullopt;
+  return sequence.Value;
 }
 
 size_t CharacterColumn(std::string_view line, size_t byte_offset) {
