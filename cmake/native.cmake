@@ -21,15 +21,15 @@ target_compile_options(kx5_console_host PRIVATE ${KX_WARNINGS})
 
 # One console edition: LOGIC_TARGET, the logic for YEAR with the texts of
 # DAT, and PROGRAM_TARGET, the console host named for the year.
-function(kx_add_console_edition program_target logic_target name year dat)
-  kx_add_watchword_block(block "${name}" "${year}" "${dat}"
+function(kx_add_console_edition program_target logic_target year dat)
+  kx_edition_names("${year}" exe linux)
+  kx_add_watchword_block(block "${linux}" "${year}" "${dat}"
                          $<TARGET_FILE:watchwords_tool> watchwords_tool)
   add_library(${logic_target} STATIC ${KX_LOGIC_SOURCES} "${block}")
   target_include_directories(${logic_target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${logic_target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KX_WARNINGS}>)
   kx_edition_definitions(${logic_target} PUBLIC ${year})
 
-  kx_edition_names("${year}" exe linux)
   add_executable(${program_target} ${KX_CONSOLE_SOURCES})
   set_target_properties(${program_target} PROPERTIES OUTPUT_NAME "${linux}")
   target_link_libraries(${program_target} PRIVATE ${logic_target} kx5_console_host)
@@ -47,8 +47,7 @@ function(kx_add_edition_run_test program_target year dat)
                    -P "${PROJECT_SOURCE_DIR}/tests/editions/edition_run.cmake")
 endfunction()
 
-kx_add_console_edition(kx5 kx5_logic "${KX_EDITION_LINUX_NAME}" "${KX_CONTENT_YEAR}"
-                       "${KX_WATCHWORDS_FILE}")
+kx_add_console_edition(kx5 kx5_logic "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 # Every build, whatever its year, checks the edition it made.
 kx_add_edition_run_test(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 

@@ -95,7 +95,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
     -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
     "-Wl,-Map=${map}")
   # Only the system's known DLLs, which Windows never looks for beside the
-  # program; others are loaded from the system folder where they are used.
+  # program; it loads no other DLL (see src/platform_win32.cc).
   target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
 endfunction()
 

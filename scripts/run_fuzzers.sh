@@ -8,7 +8,8 @@
 #
 # Usage: scripts/run_fuzzers.sh BUILD_DIR [SECONDS]      (default 60 s a target)
 #        scripts/run_fuzzers.sh BUILD_DIR --long [RUNS]  (default 10000000 a target)
-# The long mode takes hours on two cores; scripts/test.sh uses the timed one.
+# The long mode takes about an hour (one target at a time); scripts/test.sh
+# uses the timed one.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if (($# < 1)); then
