@@ -13,9 +13,7 @@ namespace {
 
 constexpr char kDelete = 0x7F;
 
-bool IsControl(char byte) {
-  return static_cast<unsigned char>(byte) < 0x20 || byte == kDelete;
-}
+bool IsControl(char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == kDelete; }
 
 // A control byte as "^" and the character 0x40 above it; DEL as "^?".
 void AppendCaret(std::string& out, char byte) {

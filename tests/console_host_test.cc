@@ -447,7 +447,9 @@ TEST(ConsoleHostTest, WithNoEditionAtHandTheQuestionThenTheReminders) {
     const fs::path host = CopyHost(program);
     if (!c.name.empty()) {
       WriteStandIn(program / c.name, record);
-      if (!c.executable) fs::permissions(program / c.name, fs::perms::owner_read | fs::perms::owner_write);
+      if (!c.executable) {
+        fs::permissions(program / c.name, fs::perms::owner_read | fs::perms::owner_write);
+      }
     }
     WriteFile(folder.path() / "DIAR.TXT",
               Cp1250("1.1.2006 Nový rok\r\n1.1.2005 loni\r\npoznámka"));

@@ -40,7 +40,8 @@ TEST(ConsoleTerminalTest, EveryByteOnTheTerminalIsPrintableUtf8) {
   for (const std::string& shown : {TerminalText(all), TerminalCaption(all)}) {
     for (size_t i = 0; i < shown.size(); ++i) {
       const auto byte = static_cast<unsigned char>(shown[i]);
-      EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\n') << "byte " << int(byte) << " at " << i;
+      EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\n')
+          << "byte " << int(byte) << " at " << i;
       // No C1 control character (U+0080 to U+009F, C2 80 to C2 9F) either.
       if (byte == 0xC2 && i + 1 < shown.size()) {
         EXPECT_GE(static_cast<unsigned char>(shown[i + 1]), 0xA0) << "at " << i;
