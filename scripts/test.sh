@@ -22,9 +22,9 @@ cmake --build "$build/native" -j "$jobs"
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 
 step "A packager's plain build: Release, the Makefile generator, warnings not errors"
-cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/release" -j "$jobs"
-ctest --test-dir "$build/release" --output-on-failure -j "$jobs"
+cmake -S "$root" -B "$build/packager" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/packager" -j "$jobs"
+ctest --test-dir "$build/packager" --output-on-failure -j "$jobs"
 
 step "Sanitized build and suite (AddressSanitizer, UBSan), with the fuzz targets"
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_WERROR=ON \
