@@ -2,7 +2,8 @@
 # Builds everything and runs every test, installing what is missing:
 # the native suite, the same in a packager's plain Release build and under
 # AddressSanitizer and UBSan, the fuzz targets for a bounded time, the
-# Windows edition and its installer under Wine, and a signed release.
+# Windows edition and its installer under Wine, next year's edition made by
+# the README's steps, and a signed release.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +42,9 @@ cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_W
   -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool"
 cmake --build "$build/win32" -j "$jobs"
 ctest --test-dir "$build/win32" --output-on-failure
+
+step "Next year's edition, made by the README's steps as they stand"
+"$root/tests/editions/readme_next_year.sh" "$build/next_year" "$build/native/tools/watchwords_tool"
 
 step "Release: refused for the placeholder host, signed with a throwaway certificate"
 "$root/tests/release/release_test.sh" "$build/release_test" "$build/native/tools/watchwords_tool"
