@@ -1396,7 +1396,8 @@ TEST_F(WatchwordsToolCommandTest, BuildOntoItsOwnStandardOutputKeepsTheLink) {
   const int status = pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read("stderr");
-  EXPECT_TRUE(received == data + wrote) << received.size() << " bytes came through";
+  EXPECT_TRUE(received == data) << received.size() << " bytes came through";
+  EXPECT_EQ(Read("stderr"), wrote);
   EXPECT_EQ(fs::read_symlink(Path("stdout.dat")), "/proc/self/fd/1");
 
   // Onto a file, that file is the one replaced.
@@ -1406,6 +1407,7 @@ TEST_F(WatchwordsToolCommandTest, BuildOntoItsOwnStandardOutputKeepsTheLink) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << Read("stderr");
   EXPECT_TRUE(Read("out.bin") == data) << Read("out.bin").size() << " bytes in the file";
+  EXPECT_EQ(Read("stderr"), wrote);
   EXPECT_EQ(fs::read_symlink(Path("stdout.dat")), "/proc/self/fd/1");
   EXPECT_EQ(FolderContents(),
             (std::vector<std::string>{"days.txt", "out.bin", "stderr", "stdout.dat"}));
@@ -1553,11 +1555,6 @@ TEST_F(WatchwordsToolCommandTest, AFileThatIsNoWatchwordsFileIsRefusedWithItsStr
                                 "and nothing is made of it\n");
     }
   }
-  // A device without an end is read only as far as that shows.
-  EXPECT_EQ(Run({"dump", "/dev/zero"}), 1);
-  EXPECT_EQ(err_.str(),
-            "watchwords_tool: /dev/zero holds more than 1116 strings, and a watchwords file holds "
-            "744: it is no watchwords file, and nothing is made of it\n");
 }
 
 // 30 MB of NUL bytes are 30 million strings: counted, never kept.
@@ -1580,6 +1577,16 @@ TEST_F(WatchwordsToolCommandTest, AFileOfMillionsOfStringsTakesLittleMemory) {
                                   "watchwords file, and nothing is made of it\n");
     EXPECT_LT(run.peak_kilobytes, kAddressSanitizer ? 96 << 10 : 16 << 10);
   }
+
+  // A device without an end is read only as far as that shows (under the
+  // limit, so that a tool that read on would soon stop).
+  if (kAddressSanitizer) return;
+  const ProgramRun run = RunTool({"dump", "/dev/zero"}, Path("stdout"), Path("stderr"), 512u << 20);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(Read("stderr"),
+            "watchwords_tool: /dev/zero holds more than 1116 strings, and a watchwords file holds "
+            "744: it is no watchwords file, and nothing is made of it\n");
 }
 
 // Memory running out ends a run with a message and an exit code, not an

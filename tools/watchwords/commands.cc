@@ -215,6 +215,9 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
         << Printable(target) << " is left as it was\n";
     return kRefused;
   }
+  // Onto the standard output itself, the report goes with the messages
+  // rather than after the file's bytes.
+  std::ostream& report = IsStandardOutput(target) ? err : out;
   std::string error;
   const WriteOutcome outcome = WriteOutput(target, built.data, err, &error);
   if (outcome != WriteOutcome::kWritten) {
@@ -223,9 +226,9 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
         << "\n";
     return kRefused;
   }
-  out << "wrote " << Printable(target) << ": " << DescribeYear(options.year);
-  if (tally.warnings > 0) out << ", " << DescribeTally(tally);
-  out << "\n";
+  report << "wrote " << Printable(target) << ": " << DescribeYear(options.year);
+  if (tally.warnings > 0) report << ", " << DescribeTally(tally);
+  report << "\n";
   return kDone;
 }
 

@@ -109,7 +109,7 @@ WriteOutcome ReplaceRegularFile(const std::string& path, const struct stat* old,
     error_number = errno;
   }
   if (!written) {
-    *error = Failure("cannot write", temporary, error_number);
+    *error = Failure("cannot write", path, error_number);
     unlink(temporary.c_str());
     return WriteOutcome::kUntouched;
   }
@@ -163,6 +163,13 @@ WriteOutcome WriteInPlace(const std::string& path, const struct stat& status, st
 }
 
 }  // namespace
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat target;
+  struct stat output;
+  return stat(path.c_str(), &target) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         target.st_dev == output.st_dev && target.st_ino == output.st_ino;
+}
 
 WriteOutcome WriteOutput(const std::string& target, std::string_view data, std::ostream& notes,
                          std::string* error) {

@@ -27,4 +27,8 @@ enum class WriteOutcome {
 WriteOutcome WriteOutput(const std::string& target, std::string_view data, std::ostream& notes,
                          std::string* error);
 
+// Whether `path` names what the process's standard output goes to, such as
+// /dev/stdout does.
+bool IsStandardOutput(const std::string& path);
+
 }  // namespace watchwords
