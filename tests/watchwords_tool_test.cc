@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1347,9 +1348,9 @@ struct ProgramRun {
 
 // Runs the tool with `args`, its output into files, under a limit of its
 // address space when one is given (not under AddressSanitizer, which
-// reserves far more than it uses).
+// reserves far more than it uses), and of the size of a file it writes.
 ProgramRun RunTool(const std::vector<std::string>& args, const std::string& out_file,
-                   const std::string& err_file, rlim_t address_space = 0) {
+                   const std::string& err_file, rlim_t address_space = 0, rlim_t file_size = 0) {
   std::vector<std::string> words = {WATCHWORDS_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -1363,6 +1364,11 @@ ProgramRun RunTool(const std::vector<std::string>& args, const std::string& out_
     if (address_space != 0 && !kAddressSanitizer) {
       const rlimit limit = {address_space, address_space};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (file_size != 0) {
+      // A write past the limit then fails with EFBIG instead of a signal.
+      const rlimit limit = {file_size, file_size};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -1411,6 +1417,24 @@ TEST_F(WatchwordsToolCommandTest, BuildOntoItsOwnStandardOutputKeepsTheLink) {
   EXPECT_EQ(fs::read_symlink(Path("stdout.dat")), "/proc/self/fd/1");
   EXPECT_EQ(FolderContents(),
             (std::vector<std::string>{"days.txt", "out.bin", "stderr", "stdout.dat"}));
+}
+
+// A file that cannot be written whole leaves the old one, and no temporary
+// file beside it.
+TEST_F(WatchwordsToolCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  Write("out.dat", "the old file");
+  const ProgramRun run = RunTool({"build", Path("days.txt"), Path("out.dat")}, Path("stdout"),
+                                 Path("stderr"), 0, 4096);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(Read("stdout"), "");
+  EXPECT_EQ(Read("stderr"), "watchwords_tool: cannot write " + Path("out.dat") + ": " +
+                                std::strerror(EFBIG) + "; " + Path("out.dat") +
+                                " is left as it was\n");
+  EXPECT_EQ(Read("out.dat"), "the old file");
+  EXPECT_EQ(FolderContents(),
+            (std::vector<std::string>{"days.txt", "out.dat", "stderr", "stdout"}));
 }
 
 // ---------------------------------------------------------------- what dump shows
