@@ -261,9 +261,10 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::st
   size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
   const bool failed = std::ferror(file) != 0;
+  const int error_number = errno;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read " + path.string();
+    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
     return false;
   }
   return true;
@@ -301,9 +302,10 @@ bool ReadDatFile(const std::filesystem::path& path, DatInput* input, std::string
     }
   }
   const bool failed = std::ferror(file) != 0;
+  const int error_number = errno;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read " + path.string();
+    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
     return false;
   }
   input->strings = input->all_counted ? nuls + (tail ? 1 : 0) : kMostReadStrings + 1;
