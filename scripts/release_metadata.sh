@@ -70,6 +70,9 @@ texts=texts-$year.json
   fail "watchwords_tool refused the texts of $year in $watchwords"
 mv "$dist/$texts.tmp" "$dist/$texts"
 
+# Taken first: a signature whose signer cannot be found stops the release.
+installer_signer=$(signer_of "$dist/$installer")
+program_signer=$(signer_of "$dist/$exe")
 {
   echo "year=$year"
   echo "file_version=$file_version"
@@ -79,11 +82,11 @@ mv "$dist/$texts.tmp" "$dist/$texts"
   echo "installer=$installer"
   echo "installer_size=$(size "$dist/$installer")"
   echo "installer_sha256=$(sha "$dist/$installer")"
-  echo "installer_signer=$(signer_of "$dist/$installer")"
+  echo "installer_signer=$installer_signer"
   echo "program=$exe"
   echo "program_size=$(size "$dist/$exe")"
   echo "program_sha256=$(sha "$dist/$exe")"
-  echo "program_signer=$(signer_of "$dist/$exe")"
+  echo "program_signer=$program_signer"
   echo "texts=$texts"
   echo "texts_sha256=$(sha "$dist/$texts")"
 } >"$dist/release.txt"

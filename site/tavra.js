@@ -93,14 +93,17 @@
   body.setAttribute("aria-live", "polite");
   section.appendChild(body);
 
+  // data-hotovo marks the section done, for whoever waits for it.
   var asked = askedDay();
   if (asked.error) {
     body.appendChild(notice(asked.error));
+    section.setAttribute("data-hotovo", "");
   } else {
     heading.textContent = "Hesla na " + weekday(asked) + " " + asked.day + ". " +
       months[asked.month - 1] + " " + asked.year;
     if (!years[String(asked.year)]) {
       body.appendChild(notice("Pro rok " + asked.year + " tu hesla nejsou: žádný ročník programu na této stránce je nemá."));
+      section.setAttribute("data-hotovo", "");
     } else {
       fetch("texty/" + asked.year + ".json").then(function (response) {
         if (!response.ok) throw new Error(response.status);
@@ -117,9 +120,6 @@
         section.setAttribute("data-hotovo", "");
       });
     }
-  }
-  if (!section.hasAttribute("data-hotovo") && (asked.error || !years[String(asked.year)])) {
-    section.setAttribute("data-hotovo", "");
   }
   section.appendChild(otherDayForm(asked.error ? { typed: false } : asked));
   var about = document.getElementById("o-programu");

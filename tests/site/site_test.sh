@@ -96,6 +96,7 @@ refused "an installer that is not the one released" 'printf x >>Korvana-2005-ins
 refused "a release with no metadata" 'rm release.txt'
 refused "metadata that would put markup on the page" \
   'sed -i "s/^product_version=.*/product_version=1<b>/" release.txt'
+# shellcheck disable=SC2016 # expanded where the spoiling runs
 refused "texts of another year" 'sed -i "s/^texts=.*/texts=t.json/" release.txt; cp texts-2005.json t.json; sed -i "1s/2005/2006/" t.json; sed -i "s/^texts_sha256=.*/texts_sha256=$(sha256sum t.json | cut -c1-64)/" release.txt'
 mkdir -p "$work/not-a-site" && touch "$work/not-a-site/keep.txt"
 if "$root/scripts/site.sh" "$work/not-a-site" "$work/dist-2005" >/dev/null 2>&1 ||
