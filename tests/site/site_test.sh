@@ -118,8 +118,13 @@ step "in headless Chromium"
   "$native/kx5" "$work/texts_2008.txt" "$work/shots" || failures=$((failures + 1))
 
 step "the way to the next edition, walked under Wine"
+: >"$work/requests.log"
 "$here/wine_walk.sh" "$work" "$win32" "$host" "$work/dist-2005/Korvana-2005-instalace.exe" \
   "$root/src/watchwords/watchwords.dat" "$texts_2008" || failures=$((failures + 1))
+# The log now holds the walk's requests only: the stand-in's.
+check "the stand-in fetched the page and the newest installer from the server, as $host" \
+  bash -c "grep -qx 'GET /tavra.htm $host 200' '$work/requests.log' &&
+    grep -qx 'GET /Korvana-2008-instalace.exe $host 200' '$work/requests.log'"
 
 if ((failures)); then
   echo "site_test: $failures check(s) or part(s) failed"
