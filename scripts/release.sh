@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds a release of the configured edition into dist/: the program, its
 # installer, the program's map file (for looking up the addresses of a
-# failure report) and SHA256SUMS; with a certificate given, the program and
-# the installer are signed with Authenticode (osslsigncode).
+# failure report) and SHA256SUMS, the release's metadata and texts for the
+# web page, and the page itself in dist/site/ (scripts/site.sh); with a
+# certificate given, the program and the installer are signed with
+# Authenticode (osslsigncode).
 #
 # Settings, from the environment:
 #   KX_HOME_PAGE_HOST          the host of the program's web page; required,
@@ -101,6 +103,11 @@ sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
   "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$dist/$installer"
 sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 (cd "$dist" && sha256sum "$KX_EDITION_EXE" "$installer" "$stem.map" >SHA256SUMS)
+# Beside the release, what the web page is made of; then the page itself.
+"$root/scripts/release_metadata.sh" "$dist" "$tool" \
+  "${KX_WATCHWORDS_FILE:-$root/src/watchwords/watchwords.dat}" "$KX_EDITION_YEAR" \
+  "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
+"$root/scripts/site.sh" "$dist/site" "$dist"
 
 echo "release of Korvana $KX_EDITION_YEAR for http://$host/ in $dist:"
 ls -l "$dist"

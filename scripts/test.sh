@@ -2,8 +2,9 @@
 # Builds everything and runs every test, installing what is missing:
 # the native suite, the same in a packager's plain Release build and under
 # AddressSanitizer and UBSan, the fuzz targets for a bounded time, the
-# Windows edition and its installer under Wine, next year's edition made by
-# the README's steps, and a signed release.
+# Windows edition and its installer under Wine, the program's web page in a
+# browser and the way to the next edition under Wine, next year's edition
+# made by the README's steps, and a signed release.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,7 @@ step() { printf '\n=== %s ===\n' "$*"; }
 step "Installing what is missing"
 "$root/scripts/install_native_tools.sh"
 "$root/scripts/install_windows_tools.sh"
+"$root/scripts/install_site_tools.sh"
 
 step "Native build and suite"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON
@@ -42,6 +44,9 @@ cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_W
   -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool"
 cmake --build "$build/win32" -j "$jobs"
 ctest --test-dir "$build/win32" --output-on-failure
+
+step "The web page: two releases, their site in Chromium, the way to the next edition under Wine"
+"$root/tests/site/site_test.sh" "$build/site_test" "$build/native" "$build/win32"
 
 step "Next year's edition, made by the README's steps as they stand"
 "$root/tests/editions/readme_next_year.sh" "$build/next_year" "$build/native/tools/watchwords_tool"

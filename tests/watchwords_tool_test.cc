@@ -1111,6 +1111,47 @@ TEST_F(WatchwordsToolCommandTest, CommandLinesThatAreNotUnderstoodShowTheUsage) 
   }
 }
 
+// The page's data: one line a day, months[M-1][D-1] the pair of D.M. as
+// the boxes show it, in UTF-8; what could end a JSON string or a page's
+// script is escaped.
+TEST_F(WatchwordsToolCommandTest, JsonHoldsEveryDayOfTheYearAsTheBoxesShowIt) {
+  std::vector<std::string> utf8 = ModelYearUtf8(2008);
+  utf8[Index(1, 1, false)] = "Řekl: \"Pojď\" \\ </script>&\u201Etak\u201C (Žalm" + kNbsp + "1,1)";
+  std::vector<std::string> texts;
+  for (const std::string& text : utf8) texts.push_back(Cp1250(text));
+  Write("2008.dat", Pack(texts));
+  ASSERT_EQ(Run({"json", "--year", "2008", Path("2008.dat")}), 0) << err_.str();
+  EXPECT_NE(err_.str().find("1.1. SZ: warning:"), std::string::npos) << err_.str();
+
+  std::vector<std::string> lines;
+  std::istringstream in(out_.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 366u + 2);
+  EXPECT_EQ(lines.front(), "{\"year\":2008,\"months\":[");
+  EXPECT_EQ(lines.back(), "]}");
+  auto pair = [&](int day, int month) {
+    return "[\"" + utf8[Index(day, month, false)] + "\",\"" + utf8[Index(day, month, true)] + "\"]";
+  };
+  EXPECT_EQ(lines[1],
+            "[[\"Řekl: \\\"Pojď\\\" \\\\ \\u003c/script\\u003e\\u0026\u201Etak\u201C (Žalm" +
+                kNbsp + "1,1)\",\"" + utf8[Index(1, 1, true)] + "\"],");
+  // Day n of the year stands on line n; a month's last day closes it.
+  EXPECT_EQ(lines[31], pair(31, 1) + "],");
+  EXPECT_EQ(lines[32], "[" + pair(1, 2) + ",");
+  EXPECT_EQ(lines[60], pair(29, 2) + "],");
+  EXPECT_EQ(lines[61], "[" + pair(1, 3) + ",");
+  EXPECT_EQ(lines[366], pair(31, 12) + "]");
+
+  // Texts that do not fit the year's calendar give no data at all.
+  Write("2005.dat", Pack(ModelYear(2005)));
+  EXPECT_EQ(Run({"json", "--year", "2008", Path("2005.dat")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find(Path("2005.dat") + ": 2 errors for 2008; no data written\n"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(Run({"json", "--strict", Path("2005.dat")}), 2);
+}
+
 // The build runs the tool as a program and goes by its exit code.
 TEST_F(WatchwordsToolCommandTest, TheProgramExitsAsTheBuildExpects) {
   std::vector<std::string> texts = ModelYear(2005);

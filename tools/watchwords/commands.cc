@@ -12,6 +12,7 @@
 #include "findings.h"
 #include "listing.h"
 #include "output_file.h"
+#include "page_data.h"
 #include "watchword_file.h"
 
 namespace watchwords {
@@ -25,6 +26,7 @@ constexpr const char kUsageText[] =
     "usage: watchwords_tool check [--year Y] [--strict] FILE.dat\n"
     "       watchwords_tool dump [--year Y] FILE.dat > LISTING.txt\n"
     "       watchwords_tool build [--year Y] [--strict] LISTING.txt OUT.dat\n"
+    "       watchwords_tool json [--year Y] FILE.dat > TEXTS.json\n"
     "\n"
     "  check  checks FILE.dat for the calendar of year Y (2001 to 65535, default\n"
     "         2005). Errors break the file's layout: the number of strings, their\n"
@@ -72,7 +74,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* options, std::
     if (arg == "--help" || arg == "-h") return Usage(err);
   }
   options->command = args[0];
-  if (options->command != "check" && options->command != "dump" && options->command != "build") {
+  if (options->command != "check" && options->command != "dump" && options->command != "build" &&
+      options->command != "json") {
     return Usage(err, "unknown command \"" + options->command + "\"");
   }
   for (size_t i = 1; i < args.size(); ++i) {
@@ -83,7 +86,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* options, std::
       year_text = args[++i];
     } else if (arg.rfind("--year=", 0) == 0) {
       year_text = arg.substr(7);
-    } else if (arg == "--strict" && options->command != "dump") {
+    } else if (arg == "--strict" && options->command != "dump" && options->command != "json") {
       options->strict = true;
       continue;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -232,6 +235,25 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
   return kDone;
 }
 
+int Json(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string& file = options.files[0];
+  std::string data;
+  if (!ReadDatInput(file, &data, err)) return kRefused;
+  Tally tally;
+  if (Report(CheckDatFile(data, options.year), options, &tally, err)) {
+    err << Printable(file) << ": " << DescribeTally(tally) << " for " << options.year
+        << "; no data written\n";
+    return kRefused;
+  }
+  out << PageData(data, options.year);
+  out.flush();
+  if (!out) {
+    err << "watchwords_tool: the data could not be written\n";
+    return kRefused;
+  }
+  return kDone;
+}
+
 }  // namespace
 
 int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -241,6 +263,7 @@ int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, s
     if (const int refused = ParseArguments(args, &options, err); refused != kDone) return refused;
     if (options.command == "check") return Check(options, out, err);
     if (options.command == "dump") return Dump(options, out, err, out_is_terminal);
+    if (options.command == "json") return Json(options, out, err);
     return Build(options, out, err);
   } catch (const std::bad_alloc&) {
     err << "watchwords_tool: out of memory; nothing was written\n";

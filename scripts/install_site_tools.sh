@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the web page's tests need on Debian 12, as root: Chromium
+# with its WebDriver and Python's Selenium to drive it, Node.js with npm for
+# the HTML validator (the version pinned in tests/site/package-lock.json,
+# installed into tests/site/node_modules), and libfaketime (with its 32-bit
+# library, which the 32-bit Wine loads) for the walk
+# under Wine with the clock in another year. What is present is left alone,
+# so running it again changes nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(chromium chromium-driver python3-selenium nodejs faketime libfaketime libfaketime:i386)
+# Node.js from elsewhere brings its own npm; Debian's comes as a package.
+command -v npm >/dev/null || packages+=(npm)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  [[ $status == ii* ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The validator, exactly as the lock file names it; again only when the
+# installed copy is not that one.
+site_tests=$root/tests/site
+if ! cmp -s "$site_tests/package-lock.json" "$site_tests/node_modules/.korvana-lock.json"; then
+  (cd "$site_tests" && npm ci --no-audit --no-fund --ignore-scripts)
+  cp "$site_tests/package-lock.json" "$site_tests/node_modules/.korvana-lock.json"
+fi
