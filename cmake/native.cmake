@@ -15,7 +15,8 @@ target_include_directories(kx5_encoding PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(kx5_encoding PRIVATE ${KX_WARNINGS})
 
 add_library(kx5_console_host STATIC ${KX_CONSOLE_HOST_SOURCES})
-target_include_directories(kx5_console_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_include_directories(kx5_console_host PUBLIC "${PROJECT_SOURCE_DIR}/src"
+                           "${PROJECT_SOURCE_DIR}/src/console")
 target_link_libraries(kx5_console_host PUBLIC kx5_encoding)
 target_compile_options(kx5_console_host PRIVATE ${KX_WARNINGS})
 

@@ -16,9 +16,9 @@ set(KX_LOGIC_SOURCES
 # that are the same for every edition (the terminal, the reading of Linux
 # text, its files and the programs it starts), which the tests link too.
 set(KX_CONSOLE_SOURCES
-  ${PROJECT_SOURCE_DIR}/src/platform_console.cc)
+  ${PROJECT_SOURCE_DIR}/src/console/platform_console.cc)
 set(KX_CONSOLE_HOST_SOURCES
-  ${PROJECT_SOURCE_DIR}/src/console_files.cc
-  ${PROJECT_SOURCE_DIR}/src/console_linux_text.cc
-  ${PROJECT_SOURCE_DIR}/src/console_process.cc
-  ${PROJECT_SOURCE_DIR}/src/console_terminal.cc)
+  ${PROJECT_SOURCE_DIR}/src/console/console_files.cc
+  ${PROJECT_SOURCE_DIR}/src/console/console_linux_text.cc
+  ${PROJECT_SOURCE_DIR}/src/console/console_process.cc
+  ${PROJECT_SOURCE_DIR}/src/console/console_terminal.cc)

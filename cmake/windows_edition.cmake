@@ -64,7 +64,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
   add_executable(${target} WIN32
     ${KX_LOGIC_SOURCES}
     "${block}"
-    "${PROJECT_SOURCE_DIR}/src/platform_win32.cc"
+    "${PROJECT_SOURCE_DIR}/src/win32/platform_win32.cc"
     "${rc}")
   # Every edition stands beside the others, as in an installed folder.
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE"
@@ -82,7 +82,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
     $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
       -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
       ${KX_WARNINGS}>)
-  # GUI program, no C runtime start-up (see src/platform_win32.cc), every
+  # GUI program, no C runtime start-up (see src/win32/platform_win32.cc), every
   # library linked in statically, unused sections dropped, symbols stripped.
   # The system may load it anywhere (with its relocations, for address space
   # layout randomisation); its data is never run (DEP), and it needs none of
@@ -95,7 +95,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
     -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
     "-Wl,-Map=${map}")
   # Only the system's known DLLs, which Windows never looks for beside the
-  # program; it loads no other DLL (see src/platform_win32.cc).
+  # program; it loads no other DLL (see src/win32/platform_win32.cc).
   target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
 endfunction()
 
