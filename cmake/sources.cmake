@@ -9,6 +9,7 @@ set(KX_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/src/reminder_diary.cc
   ${PROJECT_SOURCE_DIR}/src/text.cc
   ${PROJECT_SOURCE_DIR}/src/update_prompt.cc
+  ${PROJECT_SOURCE_DIR}/src/version_block.cc
   ${PROJECT_SOURCE_DIR}/src/watchwords/day_texts_display.cc
   ${PROJECT_SOURCE_DIR}/src/watchwords/watchword_table.cc)
 
@@ -22,3 +23,11 @@ set(KX_CONSOLE_HOST_SOURCES
   ${PROJECT_SOURCE_DIR}/src/console/console_linux_text.cc
   ${PROJECT_SOURCE_DIR}/src/console/console_process.cc
   ${PROJECT_SOURCE_DIR}/src/console/console_terminal.cc)
+
+# The Windows host: the platform on Win32 with the entry point, and its parts.
+set(KX_WIN32_HOST_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/win32/call_chain.cc
+  ${PROJECT_SOURCE_DIR}/src/win32/dll_search.cc
+  ${PROJECT_SOURCE_DIR}/src/win32/platform_win32.cc
+  ${PROJECT_SOURCE_DIR}/src/win32/version_resource.cc
+  ${PROJECT_SOURCE_DIR}/src/win32/wide_text.cc)

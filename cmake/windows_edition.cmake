@@ -64,7 +64,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
   add_executable(${target} WIN32
     ${KX_LOGIC_SOURCES}
     "${block}"
-    "${PROJECT_SOURCE_DIR}/src/win32/platform_win32.cc"
+    ${KX_WIN32_HOST_SOURCES}
     "${rc}")
   # Every edition stands beside the others, as in an installed folder.
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE"
@@ -95,7 +95,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
     -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
     "-Wl,-Map=${map}")
   # Only the system's known DLLs, which Windows never looks for beside the
-  # program; it loads no other DLL (see src/win32/platform_win32.cc).
+  # program; it loads no other DLL (see src/win32/dll_search.h).
   target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
 endfunction()
 

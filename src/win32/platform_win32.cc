@@ -1,5 +1,8 @@
 // The Windows edition's host: the platform interface on Win32, one system
-// call for each operation, and the program's entry point.
+// call for each operation, and the program's entry point. Its parts: the
+// DLL search (dll_search.h), the boxes' wide texts (wide_text.h), the
+// version block's bytes (version_resource.h) and the failure report's call
+// chain (call_chain.h).
 //
 // The program is linked without the C runtime's start-up code, which would
 // parse a command line the program does not use and set up what it does not
@@ -7,13 +10,6 @@
 // the static constructors, should there be any. What the logic takes from
 // msvcrt.dll (realloc, free, memmove and the like) works from the moment the
 // system has loaded that DLL.
-//
-// The program imports only from the system's known DLLs (kernel32, user32,
-// shell32, msvcrt), which Windows never looks for beside the program, and
-// loads no other DLL: any other DLL would be looked for in the program's
-// own folder first, where anyone who can write there (a Downloads folder, a
-// per-user install) could plant one. Version blocks are therefore read
-// with the resource functions of kernel32, not through version.dll.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -25,10 +21,14 @@
 #include <cstring>
 
 #include "block_allocator.h"
-#include "fatal_failure.h"
+#include "call_chain.h"
+#include "dll_search.h"
 #include "platform.h"
 #include "program_run.h"
 #include "text.h"
+#include "version_block.h"
+#include "version_resource.h"
+#include "wide_text.h"
 
 // The base the program is linked for, which the build gives the linker
 // too: the addresses of the map file stand there. The loader may move the
@@ -39,68 +39,6 @@
 
 namespace {
 
-constexpr UINT kCodePage1250 = 1250;
-
-// ---------------------------------------------------------------------------
-// Where DLLs come from
-
-// A function found by GetProcAddress, which gives every function one type;
-// the cast goes through the function type that stands for any.
-template <typename Function>
-Function Lookup(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-// From now on the system looks for the DLLs it loads for the program (those
-// that the shell and the controls load by name) in the system folder only.
-// Systems without the function keep their order.
-void RestrictDllSearch() {
-  using Function = BOOL(WINAPI*)(DWORD);
-  auto restrict = Lookup<Function>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  if (restrict != nullptr) restrict(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-// ---------------------------------------------------------------------------
-// Texts for the boxes
-
-// Short texts are converted on the stack, so that the failure report, whose
-// boxes hold at most 1024 characters, needs no memory from the heap.
-constexpr size_t kFixedTextLength = 1280;
-constexpr size_t kFixedCaptionLength = 256;
-// The longest text converted at all: its UTF-16 size must fit an int.
-constexpr size_t kLongestText = 0x3FFFFFFE;
-
-// A Windows-1250 text as UTF-16: in the caller's fixed buffer when it fits,
-// else on the heap. Windows-1250 has one UTF-16 unit for each byte.
-class WideText {
- public:
-  WideText(const char* text, WCHAR* fixed, size_t fixedLength) {
-    size_t length = std::strlen(text);
-    if (length < fixedLength) {
-      wide_ = fixed;
-    } else if (length <= kLongestText) {
-      heap_ = static_cast<WCHAR*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
-      wide_ = heap_;
-    }
-    if (wide_ == nullptr) return;
-    int count = static_cast<int>(length + 1);
-    if (MultiByteToWideChar(kCodePage1250, 0, text, count, wide_, count) != count) wide_ = nullptr;
-  }
-  ~WideText() {
-    if (heap_ != nullptr) HeapFree(GetProcessHeap(), 0, heap_);
-  }
-  WideText(const WideText&) = delete;
-  WideText& operator=(const WideText&) = delete;
-
-  // Null when the text could not be converted.
-  const WCHAR* get() const { return wide_; }
-
- private:
-  WCHAR* heap_ = nullptr;
-  WCHAR* wide_ = nullptr;
-};
-
 HWND WindowOf(WindowHandle handle) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
 }
@@ -108,219 +46,6 @@ HWND WindowOf(WindowHandle handle) {
 WindowHandle HandleOf(HWND window) {
   return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(window));
 }
-
-// ---------------------------------------------------------------------------
-// Version blocks
-
-// One node of a version block: its length, the length of its value, its
-// type (1: the value is text), its key, then its value and its children,
-// each starting on a multiple of four bytes.
-struct VersionNode {
-  const unsigned char* Start = nullptr;
-  size_t Length = 0;  // the whole node, its children included
-  const WCHAR* Key = nullptr;
-  const unsigned char* Value = nullptr;
-  size_t ValueBytes = 0;
-  size_t ChildrenAt = 0;  // where its first child would start
-};
-
-size_t AlignTo4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
-
-WORD ReadWord(const unsigned char* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-
-// Reads the node at `at`, of which `available` bytes lie inside the block.
-// False when the node does not fit: a damaged block ends the search.
-bool ReadNode(const unsigned char* at, size_t available, VersionNode* node) {
-  if (available < 6) return false;
-  size_t length = ReadWord(at);
-  size_t valueLength = ReadWord(at + 2);
-  WORD type = ReadWord(at + 4);
-  if (length < 6 || length > available) return false;
-  size_t offset = 6;
-  while (offset + 2 <= length && ReadWord(at + offset) != 0) offset += 2;
-  if (offset + 2 > length) return false;  // no end to the key
-  node->Start = at;
-  node->Length = length;
-  node->Key = reinterpret_cast<const WCHAR*>(at + 6);
-  offset = AlignTo4(offset + 2);
-  node->ValueBytes = type == 1 ? valueLength * 2 : valueLength;
-  if (offset + node->ValueBytes > length) node->ValueBytes = offset < length ? length - offset : 0;
-  node->Value = at + offset;
-  node->ChildrenAt = AlignTo4(offset + node->ValueBytes);
-  return true;
-}
-
-// The child of `parent` whose key is `key` (ASCII, compared without regard
-// to case, as the system's version functions compare keys).
-bool FindChild(const VersionNode& parent, const char* key, VersionNode* child) {
-  for (size_t at = parent.ChildrenAt; at < parent.Length; at = AlignTo4(at + child->Length)) {
-    if (!ReadNode(parent.Start + at, parent.Length - at, child)) return false;
-    size_t i = 0;
-    for (; key[i] != '\0'; ++i) {
-      WCHAR c = child->Key[i];
-      if (c >= L'a' && c <= L'z') c = static_cast<WCHAR>(c - L'a' + L'A');
-      char k = key[i] >= 'a' && key[i] <= 'z' ? static_cast<char>(key[i] - 'a' + 'A') : key[i];
-      if (c != static_cast<WCHAR>(k)) break;
-    }
-    if (key[i] == '\0' && child->Key[i] == L'\0') return true;
-  }
-  return false;
-}
-
-// The version block of a program, from its resources: of the running
-// program itself, or of a program file, loaded as data only (nothing of it
-// runs, and nothing it imports is loaded).
-class VersionBlock {
- public:
-  // The running program's own block.
-  VersionBlock() { Find(GetModuleHandleW(nullptr)); }
-
-  explicit VersionBlock(const char* path) {
-    file_ = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (file_ != nullptr) Find(file_);
-  }
-  ~VersionBlock() {
-    if (file_ != nullptr) FreeLibrary(file_);
-  }
-  VersionBlock(const VersionBlock&) = delete;
-  VersionBlock& operator=(const VersionBlock&) = delete;
-
-  bool present() const { return root_.Start != nullptr; }
-
-  // The string `name` (ASCII) of the block's first language, or null. The
-  // strings are read in UTF-16, so that comparing them does not depend on
-  // the system's ANSI code page.
-  const WCHAR* Value(const char* name, UINT* length) const {
-    if (!present()) return nullptr;
-    VersionNode files, translation, table, value;
-    if (!FindChild(root_, "VarFileInfo", &files) ||
-        !FindChild(files, "Translation", &translation) || translation.ValueBytes < 4) {
-      return nullptr;
-    }
-    char key[9];
-    PutHex4(key, ReadWord(translation.Value));
-    PutHex4(key + 4, ReadWord(translation.Value + 2));
-    key[8] = '\0';
-    if (!FindChild(root_, "StringFileInfo", &files) || !FindChild(files, key, &table) ||
-        !FindChild(table, name, &value)) {
-      return nullptr;
-    }
-    *length = static_cast<UINT>(value.ValueBytes / 2);
-    return reinterpret_cast<const WCHAR*>(value.Value);
-  }
-
- private:
-  static void PutHex4(char* out, WORD value) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 4; ++i) out[i] = kDigits[(value >> (12 - 4 * i)) & 0xF];
-  }
-
-  void Find(HMODULE module) {
-    // Resource 1 of type 16 (RT_VERSION), as the system's version functions find it.
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
-    if (found == nullptr) return;
-    DWORD size = SizeofResource(module, found);
-    const void* data = LockResource(LoadResource(module, found));
-    VersionNode root;
-    if (data == nullptr || !ReadNode(static_cast<const unsigned char*>(data), size, &root)) return;
-    root_ = root;
-  }
-
-  HMODULE file_ = nullptr;
-  VersionNode root_;
-};
-
-// Compares a string of two version blocks; the lengths the system gives may
-// or may not count the terminating NUL, so each ends at its NUL.
-bool SameValue(const VersionBlock& a, const VersionBlock& b, const char* name) {
-  UINT lengthA = 0, lengthB = 0;
-  const WCHAR* valueA = a.Value(name, &lengthA);
-  const WCHAR* valueB = b.Value(name, &lengthB);
-  if (valueA == nullptr || valueB == nullptr) return false;
-  while (lengthA > 0 && valueA[lengthA - 1] == L'\0') --lengthA;
-  while (lengthB > 0 && valueB[lengthB - 1] == L'\0') --lengthB;
-  if (lengthA != lengthB) return false;
-  for (UINT i = 0; i < lengthA; ++i) {
-    if (valueA[i] != valueB[i]) return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// The chain of calling routines
-
-// The running thread's information block, which NtCurrentTeb also reads
-// (NT_TIB::Self at FS:[0x18]); GCC 12 takes that header's segment read for
-// an access to address 0x18 and warns.
-const NT_TIB* ThreadInformation() {
-  const NT_TIB* self;
-  asm("movl %%fs:0x18, %0" : "=r"(self));
-  return self;
-}
-
-// Every routine is built with a frame pointer: at the address in EBP lies
-// the caller's EBP, and above it the return address into the caller. The
-// walk stays inside the thread's stack and goes up only, so a damaged chain
-// ends it instead of faulting.
-void WalkFrames(uintptr_t frame, FailurePlace* place) {
-  const NT_TIB* tib = ThreadInformation();
-  uintptr_t low = reinterpret_cast<uintptr_t>(tib->StackLimit);
-  uintptr_t high = reinterpret_cast<uintptr_t>(tib->StackBase);
-  place->CallerCount = 0;
-  while (place->CallerCount < FailurePlace::kMaxCallers) {
-    if (frame % 4 != 0 || frame < low || high < 8 || frame > high - 8) break;
-    const uint32_t* slots = reinterpret_cast<const uint32_t*>(frame);
-    if (slots[1] == 0) break;
-    place->Callers[place->CallerCount++] = slots[1];
-    uintptr_t next = slots[0];
-    if (next <= frame) break;
-    frame = next;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Processor exceptions
-
-Platform* g_reporter = nullptr;
-
-// The failure being reported, kept off the stack: after a stack overflow the
-// filter has little stack left.
-struct PendingReport {
-  uint32_t Number = 0;
-  FailurePlace Place;
-};
-PendingReport g_pending;
-volatile LONG g_reporting = 0;
-volatile DWORD g_reportingThread = 0;
-
-DWORD WINAPI ReportOnFreshStack(void*) {
-  g_reportingThread = GetCurrentThreadId();
-  ReportFatalFailure(*g_reporter, g_pending.Number, g_pending.Place);
-}
-
-LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
-  uint32_t number = ExceptionFailureNumber(exception->ExceptionRecord->ExceptionCode);
-  if (number == 0 || g_reporter == nullptr) return EXCEPTION_CONTINUE_SEARCH;
-  if (InterlockedExchange(&g_reporting, 1) != 0) {
-    // Another failure is being reported. If it is this thread's report that
-    // failed, the process ends with the first failure's number; any other
-    // thread waits for the report to end the process.
-    if (g_reportingThread == GetCurrentThreadId()) g_reporter->EndProcess(g_pending.Number & 0xFF);
-    for (;;) Sleep(INFINITE);
-  }
-  g_pending.Number = number;
-  g_pending.Place.Address = static_cast<uint32_t>(
-      reinterpret_cast<uintptr_t>(exception->ExceptionRecord->ExceptionAddress));
-  WalkFrames(exception->ContextRecord->Ebp, &g_pending.Place);
-  // The boxes need far more stack than a thread that overflowed its own has
-  // left, so the report runs on a thread of its own.
-  HANDLE thread = CreateThread(nullptr, 0, ReportOnFreshStack, nullptr, 0, nullptr);
-  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
-  g_reportingThread = GetCurrentThreadId();
-  ReportFatalFailure(*g_reporter, g_pending.Number, g_pending.Place);
-}
-
-// ---------------------------------------------------------------------------
 
 class WindowsPlatform final : public Platform {
  public:
@@ -392,13 +117,9 @@ class WindowsPlatform final : public Platform {
   void CloseFile(FileId file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
   bool IsThisEdition(const char* path) override {
-    VersionBlock candidate(path);
-    if (!candidate.present()) return false;
-    // Without our own block to compare with, the candidate could be this
-    // very program: it is taken as such, and not started.
-    VersionBlock own;
-    if (!own.present()) return true;
-    return SameValue(candidate, own, "ProductName") && SameValue(candidate, own, "FileVersion");
+    VersionResource candidate(path);
+    VersionResource own;
+    return ::IsThisEdition(candidate.bytes(), own.bytes());
   }
 
   bool StartProcess(const char* commandLine) override {
@@ -424,10 +145,7 @@ class WindowsPlatform final : public Platform {
         ShellExecuteA(nullptr, nullptr, address, nullptr, nullptr, SW_SHOWNORMAL));
   }
 
-  void InstallExceptionFilter() override {
-    g_reporter = this;
-    SetUnhandledExceptionFilter(OnException);
-  }
+  void InstallExceptionFilter() override { InstallFailureFilter(this); }
 
   __attribute__((noinline)) void LocateFailure(FailurePlace* place) override {
     place->Address =
