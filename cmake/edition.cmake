@@ -13,7 +13,10 @@ endfunction()
 
 # The Windows file name of the edition of YEAR ("KX.EXE" for 2001, else "KX",
 # YEAR - 2000 and ".EXE") and the console host's name: the same in lower
-# case without the extension.
+# case without the extension. The program names the edition it hands a run
+# to in the same way (EditionExeName, and the console host's
+# LinuxEditionPath); tests/console/edition_names_test.cc holds the two
+# together.
 function(kx_edition_names year exe_var linux_var)
   math(EXPR number "${year} - 2000")
   if(year EQUAL 2001)

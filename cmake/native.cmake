@@ -1,4 +1,5 @@
-# The native build: the program's logic as a library, the console host (kx5
+# The native build: the shared ground, the program's logic and the console
+# host as libraries, one for each folder of src/; the console edition (kx5
 # for the edition of 2005, named for its year like the Windows edition), the
 # editors' tools, and the test suite.
 enable_testing()
@@ -10,29 +11,29 @@ endif()
 
 add_subdirectory(tools)
 
-add_library(kx5_encoding STATIC src/text_encoding.cc)
-target_include_directories(kx5_encoding PUBLIC "${PROJECT_SOURCE_DIR}/src")
-target_compile_options(kx5_encoding PRIVATE ${KX_WARNINGS})
+add_library(ground STATIC ${KX_GROUND_SOURCES} ${KX_ENCODING_SOURCES})
+target_include_directories(ground PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_compile_options(ground PRIVATE ${KX_WARNINGS})
 
-add_library(kx5_console_host STATIC ${KX_CONSOLE_HOST_SOURCES})
-target_include_directories(kx5_console_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
-target_link_libraries(kx5_console_host PUBLIC kx5_encoding)
-target_compile_options(kx5_console_host PRIVATE ${KX_WARNINGS})
+add_library(console_host STATIC ${KX_CONSOLE_PARTS_SOURCES})
+target_include_directories(console_host PUBLIC "${PROJECT_SOURCE_DIR}/src/console")
+target_link_libraries(console_host PUBLIC ground)
+target_compile_options(console_host PRIVATE ${KX_WARNINGS})
 
-# One console edition: LOGIC_TARGET, the logic for YEAR with the texts of
-# DAT, and PROGRAM_TARGET, the console host named for the year.
+# One console edition: LOGIC_TARGET, the program's logic for YEAR with the
+# texts of DAT, and PROGRAM_TARGET, the console host named for the year.
 function(kx_add_console_edition program_target logic_target year dat)
   kx_edition_names("${year}" exe linux)
   kx_add_watchword_block(block "${linux}" "${year}" "${dat}"
                          $<TARGET_FILE:watchwords_tool> watchwords_tool)
-  add_library(${logic_target} STATIC ${KX_LOGIC_SOURCES} "${block}")
-  target_include_directories(${logic_target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  add_library(${logic_target} STATIC ${KX_PROGRAM_SOURCES} "${block}")
+  target_link_libraries(${logic_target} PUBLIC ground)
   target_compile_options(${logic_target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KX_WARNINGS}>)
   kx_edition_definitions(${logic_target} PUBLIC ${year})
 
-  add_executable(${program_target} ${KX_CONSOLE_SOURCES})
+  add_executable(${program_target} ${KX_CONSOLE_PLATFORM_SOURCES})
   set_target_properties(${program_target} PROPERTIES OUTPUT_NAME "${linux}")
-  target_link_libraries(${program_target} PRIVATE ${logic_target} kx5_console_host)
+  target_link_libraries(${program_target} PRIVATE ${logic_target} console_host)
   target_compile_options(${program_target} PRIVATE ${KX_WARNINGS})
 endfunction()
 
@@ -47,9 +48,11 @@ function(kx_add_edition_run_test program_target year dat)
                    -P "${PROJECT_SOURCE_DIR}/tests/editions/edition_run.cmake")
 endfunction()
 
-kx_add_console_edition(kx5 kx5_logic "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
+# The configured edition, whatever its year: console_edition and
+# program_logic. An edition the suite builds besides is named for its year.
+kx_add_console_edition(console_edition program_logic "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 # Every build, whatever its year, checks the edition it made.
-kx_add_edition_run_test(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
+kx_add_edition_run_test(console_edition "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its programs and the tool only.

@@ -33,9 +33,26 @@ add_custom_command(
 # stand.
 set(KX_IMAGE_BASE 0x00400000)
 
+# How the Windows edition's code is compiled, the shared ground, the logic
+# and the host alike. -fno-omit-frame-pointer: the failure report walks the
+# chain of frames. No exceptions, no type information, no guarded statics:
+# nothing that would bring in the C++ runtime library.
+function(kx_windows_code_options target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
+      -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
+      ${KX_WARNINGS}>)
+endfunction()
+
+# The shared ground, the same for every edition.
+add_library(windows_ground OBJECT ${KX_GROUND_SOURCES})
+target_include_directories(windows_ground PUBLIC "${PROJECT_SOURCE_DIR}/src")
+kx_windows_code_options(windows_ground)
+
 # One Windows edition: TARGET becomes the executable named for YEAR (with
-# its map file beside it), holding the texts of DAT and a version block with
-# FILE_VERSION and PRODUCT_VERSION (up to four numbers joined by dots).
+# its map file beside it), the Windows host linked with TARGET_logic, the
+# program's logic for YEAR holding the texts of DAT, and a version block
+# with FILE_VERSION and PRODUCT_VERSION (up to four numbers joined by dots).
 function(kx_add_windows_edition target year dat file_version product_version)
   kx_edition_names("${year}" exe linux)
   string(REGEX REPLACE "\\.EXE$" "" stem "${exe}")
@@ -45,6 +62,10 @@ function(kx_add_windows_edition target year dat file_version product_version)
   # The tool's path is also a dependency: a rebuilt tool checks the texts again.
   kx_add_watchword_block(block "${stem}" "${year}" "${dat}"
                          "${KX_WATCHWORDS_TOOL}" "${KX_WATCHWORDS_TOOL}")
+  add_library(${target}_logic OBJECT ${KX_PROGRAM_SOURCES} "${block}")
+  target_link_libraries(${target}_logic PUBLIC windows_ground)
+  kx_edition_definitions(${target}_logic PUBLIC ${year})
+  kx_windows_code_options(${target}_logic)
 
   set(KX_RC_EXE "${exe}")
   set(KX_RC_YEAR "${year}")
@@ -61,28 +82,19 @@ function(kx_add_windows_edition target year dat file_version product_version)
   set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${KX_ICON_RC};${manifest}")
 
   set(map "${PROJECT_BINARY_DIR}/${stem}.map")
-  add_executable(${target} WIN32
-    ${KX_LOGIC_SOURCES}
-    "${block}"
-    "${PROJECT_SOURCE_DIR}/src/platform_win32.cc"
-    "${rc}")
+  add_executable(${target} WIN32 ${KX_WIN32_HOST_SOURCES} "${rc}")
+  # Objects of an object library reach only a target that names it itself.
+  target_link_libraries(${target} PRIVATE ${target}_logic windows_ground)
   # Every edition stands beside the others, as in an installed folder.
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX ".EXE"
                         RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   # The resource compiler finds the generated icon beside the other
   # generated sources.
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src"
+  target_include_directories(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:RC>:${PROJECT_BINARY_DIR}/generated>)
-  kx_edition_definitions(${target} PRIVATE ${year})
   target_compile_definitions(${target} PRIVATE KX_PREFERRED_IMAGE_BASE=${KX_IMAGE_BASE}u)
-  # -fno-omit-frame-pointer: the failure report walks the chain of frames.
-  # No exceptions, no type information, no guarded statics: nothing that
-  # would bring in the C++ runtime library.
-  target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
-      -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
-      ${KX_WARNINGS}>)
-  # GUI program, no C runtime start-up (see src/platform_win32.cc), every
+  kx_windows_code_options(${target})
+  # GUI program, no C runtime start-up (see src/win32/platform_win32.cc), every
   # library linked in statically, unused sections dropped, symbols stripped.
   # The system may load it anywhere (with its relocations, for address space
   # layout randomisation); its data is never run (DEP), and it needs none of
@@ -95,7 +107,7 @@ function(kx_add_windows_edition target year dat file_version product_version)
     -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--tsaware
     "-Wl,-Map=${map}")
   # Only the system's known DLLs, which Windows never looks for beside the
-  # program; it loads no other DLL (see src/platform_win32.cc).
+  # program; it loads no other DLL (see src/win32/dll_search.h).
   target_link_libraries(${target} PRIVATE kernel32 user32 shell32 msvcrt)
 endfunction()
 
@@ -122,9 +134,11 @@ function(kx_add_windows_installer target edition_target year file_version produc
   add_custom_target(${target} ALL DEPENDS "${installer}")
 endfunction()
 
-kx_add_windows_edition(kx5 "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}"
+# The configured edition, whatever its year: windows_edition and its
+# installer. An edition the suite builds besides is named for its year.
+kx_add_windows_edition(windows_edition "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}"
                        "${KX_EDITION_FILE_VERSION}" "${KX_PRODUCT_VERSION}")
-kx_add_windows_installer(kx5_installer kx5 "${KX_CONTENT_YEAR}" "${KX_EDITION_FILE_VERSION}"
+kx_add_windows_installer(windows_installer windows_edition "${KX_CONTENT_YEAR}" "${KX_EDITION_FILE_VERSION}"
                          "${KX_PRODUCT_VERSION}")
 
 # What scripts/release.sh needs to know of the configured edition.

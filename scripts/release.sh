@@ -78,7 +78,7 @@ fi
 cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DKX_WATCHWORDS_TOOL="$tool" \
   -DKX_HOME_PAGE_HOST="$host" "${edition[@]}"
-cmake --build "$build/win32" -j "$jobs" --target kx5
+cmake --build "$build/win32" -j "$jobs" --target windows_edition
 # shellcheck source=/dev/null
 source "$build/win32/edition.env"
 [[ $KX_EDITION_HOME_PAGE_HOST == "$host" ]] || fail "the build did not take the host $host"

@@ -26,7 +26,8 @@ else
   limit=(-max_total_time="$seconds")
   what="${seconds} s"
 fi
-targets=(command_line_fuzzer date_reader_fuzzer reminder_run_fuzzer day_texts_fuzzer console_text_fuzzer)
+targets=(command_line_fuzzer date_reader_fuzzer reminder_run_fuzzer day_texts_fuzzer console_text_fuzzer
+         version_block_fuzzer)
 
 failed=()
 for target in "${targets[@]}"; do

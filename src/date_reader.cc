@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "ascii.h"
+
 namespace {
 
 // The reader's position counts to 255 at most: a run of this many digits is
@@ -61,13 +63,10 @@ uint16_t ReadWeekday(std::string_view& text) {
   if (length == 0) return kNone;
   // Most lines begin with a byte that stands nowhere in the codes.
   char first = text[0];
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  first = AsciiUpper(first);
   if (kFirstPlace[static_cast<unsigned char>(first)] + length > WeekdayCodes.size()) return kNone;
   char piece[3] = {};
-  for (size_t i = 0; i < length; ++i) {
-    char c = text[i];
-    piece[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t i = 0; i < length; ++i) piece[i] = AsciiUpper(text[i]);
   // The first place where the piece stands in the codes, as a substring.
   // Every diary line is tried, so the search starts where the piece's first
   // byte first stands, and most lines are settled by that alone.

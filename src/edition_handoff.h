@@ -13,7 +13,9 @@
 constexpr size_t kMaxEditionPath = 255;
 
 // The file name of the edition of `year`, for a year above 2000: "KX.EXE"
-// for 2001, else "KX", the decimal year - 2000 and ".EXE".
+// for 2001, else "KX", the decimal year - 2000 and ".EXE": the name the
+// build gives the edition's program (cmake/edition.cmake), which a test of
+// the console host's suite checks this against.
 Text EditionExeName(uint16_t year);
 
 // The folder part of a path: up to and including its last ':' or '\'; empty

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "text.h"
+#include "decimal.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ void ReportFatalFailure(Platform& platform, uint32_t number, const FailurePlace&
   n += PutText(line + n, "\r\n");
   report.Line(line, n);
   report.Line(line, PutAddressLine(line, address));
-  size_t callers = place.CallerCount < FailurePlace::kMaxCallers ? place.CallerCount
-                                                                 : FailurePlace::kMaxCallers;
+  size_t callers =
+      place.CallerCount < FailurePlace::kMaxCallers ? place.CallerCount : FailurePlace::kMaxCallers;
   for (size_t i = 0; i < callers; ++i) {
     report.Line(line, PutAddressLine(line, MapFileAddress(image, place.Callers[i])));
   }

@@ -8,18 +8,26 @@
 #include "text.h"
 
 const char* const DayNames[7] = {
-    "Ned\xEC" "le",        // Neděle
-    "Pond\xEC" "l\xED",    // Pondělí
-    "\xDA" "ter\xFD",      // Úterý
-    "St\xF8" "eda",        // Středa
-    "\xC8" "tvrtek",       // Čtvrtek
-    "P\xE1" "tek",         // Pátek
+    "Ned\xEC"
+    "le",  // Neděle
+    "Pond\xEC"
+    "l\xED",  // Pondělí
+    "\xDA"
+    "ter\xFD",  // Úterý
+    "St\xF8"
+    "eda",  // Středa
+    "\xC8"
+    "tvrtek",  // Čtvrtek
+    "P\xE1"
+    "tek",  // Pátek
     "Sobota",
 };
 
 namespace {
 
-const char* const kUndatedCaption = "[uzel na kapesn\xED" "ku]";  // [uzel na kapesníku]
+const char* const kUndatedCaption =
+    "[uzel na kapesn\xED"
+    "ku]";  // [uzel na kapesníku]
 
 constexpr char kEndOfData = 26;
 // The file is read front to back through a buffer of this size.
@@ -148,28 +156,51 @@ class OpenDiary {
 
 }  // namespace
 
-void ShowReminderLine(const RunState& state, Platform& platform, std::string_view line) {
+DiaryLine ReadDiaryLine(std::string_view line, const EffectiveDate& date) {
+  DiaryLine read;
   while (!line.empty() && line[0] == ' ') line.remove_prefix(1);
-  if (line.empty() || line[0] == ';') return;
+  if (line.empty() || line[0] == ';') return read;
   const std::string_view typed = line;
   // A digit stands nowhere in the weekday codes, so a dated line needs no
   // weekday search; that is half of a usual diary.
   bool digit = line[0] >= '0' && line[0] <= '9';
-  uint16_t weekday = digit ? kNone : ReadWeekday(line);
+  read.Weekday = digit ? kNone : ReadWeekday(line);
   // What is left of the line is a tail of it, so it is NUL-terminated too.
-  if (weekday != kNone) {
-    if (weekday != state.Date.Weekday) return;
-    platform.ShowBox(state.OwnerWindow, line.data(), DayNames[weekday], kBoxOk);
-    return;
+  if (read.Weekday != kNone) {
+    read.Kind = DiaryLineKind::Weekday;
+    read.Text = line;
+    return read;
   }
-  DateRead date = ReadDate(line, state.Date.Month, state.Date.Year);
-  if (date.Day == state.Date.Day && date.Month == state.Date.Month &&
-      date.Year == state.Date.Year) {
-    // The date exactly as typed, with the separators the reader took.
-    Text caption = Slice(typed, 0, typed.size() - line.size());
-    platform.ShowBox(state.OwnerWindow, line.data(), caption.c_str(), kBoxOk);
-  } else if (date.Day == kNone) {
-    platform.ShowBox(state.OwnerWindow, line.data(), kUndatedCaption, kBoxOk);
+  read.Date = ReadDate(line, date.Month, date.Year);
+  read.Kind = read.Date.Day == kNone ? DiaryLineKind::Note : DiaryLineKind::Dated;
+  read.Text = line;
+  read.Written = Slice(typed, 0, typed.size() - line.size());
+  return read;
+}
+
+void ShowReminderLine(const RunState& state, Platform& platform, std::string_view text) {
+  const DiaryLine line = ReadDiaryLine(text, state.Date);
+  const EffectiveDate& today = state.Date;
+  switch (line.Kind) {
+    case DiaryLineKind::Comment:
+      return;
+    case DiaryLineKind::Weekday:
+      if (line.Weekday != today.Weekday) return;
+      platform.ShowBox(state.OwnerWindow, line.Text.data(), DayNames[line.Weekday], kBoxOk);
+      return;
+    case DiaryLineKind::Dated: {
+      if (line.Date.Day != today.Day || line.Date.Month != today.Month ||
+          line.Date.Year != today.Year) {
+        return;
+      }
+      // The date exactly as written is the caption.
+      Text caption = line.Written;
+      platform.ShowBox(state.OwnerWindow, line.Text.data(), caption.c_str(), kBoxOk);
+      return;
+    }
+    case DiaryLineKind::Note:
+      platform.ShowBox(state.OwnerWindow, line.Text.data(), kUndatedCaption, kBoxOk);
+      return;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "block_allocator.h"
+#include "decimal.h"
 
 Text::Text(Text&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
@@ -67,17 +68,6 @@ void Text::Append(std::string_view bytes) {
 }
 
 void Text::Append(char byte) { Append(std::string_view(&byte, 1)); }
-
-size_t PutDecimal(char* out, uint32_t value) {
-  char digits[10];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
-}
 
 void AppendDecimal(Text& text, uint32_t value) {
   char digits[10];

@@ -13,7 +13,7 @@
 class Text {
  public:
   Text() = default;
-  Text(std::string_view bytes) { Append(bytes); }  // NOLINT: implicit on purpose
+  Text(std::string_view bytes) { Append(bytes); }             // NOLINT: implicit on purpose
   Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
   Text(const Text& other) { Append(other.view()); }
   Text(Text&& other) noexcept;
@@ -55,10 +55,6 @@ inline std::string_view Slice(std::string_view text, size_t position,
   size_t left = text.size() - position;
   return std::string_view(text.data() + position, length < left ? length : left);
 }
-
-// Writes the decimal digits of `value` (no sign, no leading zeros, "0" for
-// 0) to `out`, which has room for ten, and returns how many there are.
-size_t PutDecimal(char* out, uint32_t value);
 
 // Appends the decimal digits of `value`.
 void AppendDecimal(Text& text, uint32_t value);

@@ -120,6 +120,53 @@ const std::vector<Box> kChristmasEveBoxes = {
     Reminder(kSaturday, "text P"),
 };
 
+// A line's kind and what it would show, whatever the day: the kinds are
+// told apart by their front alone, and each keeps the rest of the line.
+TEST(DiaryLineTest, EachLineHasOneKind) {
+  struct Case {
+    std::string line;
+    DiaryLineKind kind;
+    std::string text;
+    uint16_t weekday = kNone;
+    DateRead date = {};
+    std::string written = "";
+  };
+  const DateRead none;
+  const Case cases[] = {
+      {"", DiaryLineKind::Comment, ""},
+      {"   ", DiaryLineKind::Comment, ""},
+      {"; PO text", DiaryLineKind::Comment, ""},
+      {"  ;24.12. text", DiaryLineKind::Comment, ""},
+      {"PO text", DiaryLineKind::Weekday, "text", 1},
+      {"  so sobota", DiaryLineKind::Weekday, "sobota", 6},
+      {"NE", DiaryLineKind::Weekday, "", 0},
+      {"24 text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24 "},
+      {"24.12. text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24.12. "},
+      {" 1.1.06 text", DiaryLineKind::Dated, "text", kNone, {1, 1, 2006}, "1.1.06 "},
+      {"31.2.2005 no such day", DiaryLineKind::Dated, "no such day", kNone, {31, 2, 2005},
+       "31.2.2005 "},
+      {"text", DiaryLineKind::Note, "text", kNone, none},
+      {"POtext", DiaryLineKind::Note, "POtext", kNone, none},
+      {"\t24 tab first", DiaryLineKind::Note, "\t24 tab first", kNone, none},
+      {"-24 text", DiaryLineKind::Note, "-24 text", kNone, none},
+  };
+  const EffectiveDate date{2005, 12, 24, 6};
+  for (const Case& c : cases) {
+    const DiaryLine line = ReadDiaryLine(c.line, date);
+    EXPECT_EQ(line.Kind, c.kind) << c.line;
+    EXPECT_EQ(line.Text, c.text) << c.line;
+    if (c.kind == DiaryLineKind::Weekday) {
+      EXPECT_EQ(line.Weekday, c.weekday) << c.line;
+    }
+    if (c.kind == DiaryLineKind::Dated) {
+      EXPECT_EQ(line.Date.Day, c.date.Day) << c.line;
+      EXPECT_EQ(line.Date.Month, c.date.Month) << c.line;
+      EXPECT_EQ(line.Date.Year, c.date.Year) << c.line;
+      EXPECT_EQ(line.Written, c.written) << c.line;
+    }
+  }
+}
+
 TEST(ReminderDiaryTest, EveryKindOfLineOnTheDayItIsDue) {
   FakePlatform platform = ChristmasEve(Join(kDiaryLines, "\r\n") + "\r\n");
   EXPECT_EQ(Reminders(platform), kChristmasEveBoxes);

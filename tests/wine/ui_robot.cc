@@ -38,6 +38,10 @@ using Bytes = std::string;  // Windows-1250 bytes
 constexpr UINT kCodePage1250 = 1250;
 constexpr DWORD kBoxTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 30000;
+// More processes than any case's run has (its program and the editions it
+// hands over to): a run beyond it is a chain of editions handing the run on
+// without end, and is stopped at once instead of after the time allowed.
+constexpr size_t kRunProcessLimit = 8;
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
@@ -887,6 +891,8 @@ class RunProcesses {
     }
   }
 
+  bool TooMany() const { return members_.size() > kRunProcessLimit; }
+
   const std::vector<DWORD>& Ids() const { return ids_; }
   const std::vector<Member>& Members() const { return members_; }
   HANDLE First() const { return members_.front().Handle; }
@@ -1068,7 +1074,7 @@ int RunCase(int argc, char** argv) {
              ")");
     HWND box = nullptr;
     DWORD start = GetTickCount();
-    while (box == nullptr && GetTickCount() - start < kBoxTimeoutMs) {
+    while (box == nullptr && GetTickCount() - start < kBoxTimeoutMs && !run.TooMany()) {
       run.Refresh();
       box = NewBoxOf(run.Ids(), known);
       if (box != nullptr) break;
@@ -1079,8 +1085,9 @@ int RunCase(int argc, char** argv) {
       PumpFor(20);
     }
     if (box == nullptr) {
-      out.Problem(ended ? "the program ended instead of showing this box"
-                        : "no box appeared within the time allowed");
+      out.Problem(ended           ? "the program ended instead of showing this box"
+                  : run.TooMany() ? "the run started too many processes before this box"
+                                  : "no box appeared within the time allowed");
       break;
     }
     known.push_back(box);
@@ -1112,6 +1119,13 @@ int RunCase(int argc, char** argv) {
   // over to, must end by itself.
   DWORD start = GetTickCount();
   while (!run.AllEnded()) {
+    if (run.TooMany()) {
+      out.Problem("the run started more than " + std::to_string(kRunProcessLimit) +
+                  " processes (a chain of editions handing the run on without end?); it is "
+                  "stopped");
+      run.StopAll();
+      break;
+    }
     if (GetTickCount() - start > kExitTimeoutMs) {
       out.Problem("the program did not end; it is stopped");
       run.StopAll();

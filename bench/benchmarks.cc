@@ -188,7 +188,7 @@ class DiaryFile {
  public:
   explicit DiaryFile(const std::string& content) {
     const char* folder = std::getenv("TMPDIR");
-    path_ = std::string(folder != nullptr ? folder : "/tmp") + "/kx5_bench_diar_XXXXXX";
+    path_ = std::string(folder != nullptr ? folder : "/tmp") + "/benchmarks_diar_XXXXXX";
     int fd = mkstemp(path_.data());
     if (fd < 0) return;
     size_t written = 0;

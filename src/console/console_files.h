@@ -13,6 +13,10 @@ std::string ProgramPath();
 // Whether the files at `a` and `b` can both be read and hold the same bytes.
 bool SameContent(const std::string& a, const std::string& b);
 
+// Whether two names are the same, ignoring the case of ASCII letters, as
+// Windows compares file names.
+bool EqualIgnoringCase(const char* a, const char* b);
+
 // The name by which Windows would find `name` in the current folder, where
 // case does not count: `name` itself when it exists, else the first name in
 // byte order that matches it whatever the case, else `name`.

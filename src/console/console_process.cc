@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "ascii.h"
+#include "console_files.h"
+
 // A pipe closed on exec tells an exec that failed from a program that ran:
 // the child writes its errno into it only when the exec did not happen.
 Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments,
@@ -47,15 +50,6 @@ Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arg
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Started::Succeeded : Started::Ran;
 }
 
-bool EqualIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char ca = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-    char cb = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
-
 std::string LinuxEditionPath(std::string path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
@@ -65,7 +59,7 @@ std::string LinuxEditionPath(std::string path) {
     path.resize(path.size() - 4);
   }
   for (size_t i = name; i < path.size(); ++i) {
-    if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] - 'A' + 'a');
+    path[i] = AsciiLower(path[i]);
   }
   return path;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ascii.h"
 #include "text_encoding.h"
 
 namespace {
@@ -45,9 +46,7 @@ std::string Trimmed(std::string_view line) {
     --end;
   }
   std::string word(line.substr(start, end - start));
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : word) c = AsciiLower(c);
   return word;
 }
 

@@ -20,7 +20,3 @@ Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arg
 // such as KX6.EXE) as the console host's file: slashes, and the file's name
 // in lower case without its extension, kx6. The folders keep their case.
 std::string LinuxEditionPath(std::string path);
-
-// Whether two names are the same, ignoring the case of ASCII letters, as
-// Windows compares file names.
-bool EqualIgnoringCase(const char* a, const char* b);

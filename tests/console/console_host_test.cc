@@ -1,12 +1,16 @@
 // Runs of the built console host kx5 itself: what it writes to the
 // terminal, the diary it reads from the current folder, the edition it
 // starts from its own folder and the opener it asks for the web page.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,9 +90,43 @@ struct HostRun {
   std::string output;
 };
 
+// A run is stopped, and its test fails, when it has more processes at once
+// than any run here needs (the host, an edition or a stand-in, and what a
+// stand-in script runs), or when it takes longer than any needs: a host
+// that hands the run to a copy of itself would otherwise start copies
+// without end, each waiting for the next. Processes are counted as root
+// too, where the system's limit of processes does not hold.
+constexpr int kProcessLimit = 12;
+constexpr auto kTimeLimit = std::chrono::seconds(20);
+
+// The processes of the process group `group`, zombies included.
+int CountProcessesOfGroup(pid_t group) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the name in parentheses, which may hold anything: the state,
+    // the parent and the process group.
+    size_t end = line.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream fields(line.substr(end + 1));
+    std::string state;
+    long parent = 0, processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group) ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
 // Runs `program` with `arguments` in `folder`, `input` on its standard
 // input (none: /dev/null), and `path` as PATH when given. Returns once the
-// host and everything it started have closed its output.
+// host and everything it started have closed its output. The run and what
+// it starts are a process group of their own, which is killed when it
+// breaks the limits above.
 HostRun RunHost(const fs::path& program, const std::vector<std::string>& arguments,
                 const fs::path& folder, const std::optional<std::string>& input = std::nullopt,
                 const std::optional<std::string>& path = std::nullopt) {
@@ -115,6 +153,7 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
   }
   pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
     int in = open(input ? inputFile.c_str() : "/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
         chdir(folder.c_str()) != 0) {
@@ -126,9 +165,35 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     _exit(127);
   }
   close(output[1]);
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << errno;
+    close(output[0]);
+    return {};
+  }
+  setpgid(child, child);  // as the child does, whichever comes first
+  const auto start = std::chrono::steady_clock::now();
+  bool stopped = false;
   HostRun run;
   char buffer[4096];
   for (;;) {
+    if (!stopped) {
+      int processes = CountProcessesOfGroup(child);
+      bool tooLong = std::chrono::steady_clock::now() - start > kTimeLimit;
+      if (processes > kProcessLimit || tooLong) {
+        ADD_FAILURE() << "stopped " << program.filename() << " "
+                      << testing::PrintToString(arguments) << ": "
+                      << (tooLong ? "it ran longer than the time limit"
+                                  : "it had more than " + std::to_string(kProcessLimit) +
+                                        " processes at once")
+                      << " (a chain of editions handing the run on without end?)";
+        stopped = true;
+      }
+    }
+    if (stopped) kill(-child, SIGKILL);  // again each time: a fork may have been under way
+    pollfd ready{output[0], POLLIN, 0};
+    int polled = poll(&ready, 1, 50);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) continue;
     ssize_t n = read(output[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -284,8 +349,7 @@ TEST(ConsoleHostTest, ControlBytesAreShownInCaretNotation) {
   // Whatever the diary or the command line holds, the terminal gets no
   // control byte but the line breaks of a box's text.
   TemporaryFolder folder;
-  WriteFile(folder.path() / "DIAR.TXT",
-            "7.3. \x1b[31mRED\x7f\r\n\x01note\twith\x1b]0;title\x07\n");
+  WriteFile(folder.path() / "DIAR.TXT", "7.3. \x1b[31mRED\x7f\r\n\x01note\twith\x1b]0;title\x07\n");
   HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3. ", "^[[31mRED^?") +
@@ -410,9 +474,9 @@ TEST(ConsoleHostTest, TheRunWaitsForTheEditionItStartedHoweverItEnds) {
     const fs::path host = CopyHost(program);
     // It lets go of the terminal first, so that only waiting for it can
     // make its last word come before this run's end.
-    WriteStandIn(program / "kx6", record,
-                 "exec >/dev/null\nsleep 0.3\ntouch '" + (record / "ended").string() + "'\n" +
-                     ending);
+    WriteStandIn(
+        program / "kx6", record,
+        "exec >/dev/null\nsleep 0.3\ntouch '" + (record / "ended").string() + "'\n" + ending);
     WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
     EXPECT_EQ(run.exitCode, 0) << ending;
@@ -451,8 +515,7 @@ TEST(ConsoleHostTest, WithNoEditionAtHandTheQuestionThenTheReminders) {
         fs::permissions(program / c.name, fs::perms::owner_read | fs::perms::owner_write);
       }
     }
-    WriteFile(folder.path() / "DIAR.TXT",
-              Cp1250("1.1.2006 Nový rok\r\n1.1.2005 loni\r\npoznámka"));
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\n1.1.2005 loni\r\npoznámka"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.output, DeclinedRunOutput()) << c.what;
@@ -565,11 +628,8 @@ TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
   };
   const Case cases[] = {
       {"\n", true},  // Enter alone
-      {"Ano\r\n", true},
-      {"yes\n", true},
-      {"ne\n", false},
-      {"nevím\n", false},
-      {"", false},  // the end of input
+      {"Ano\r\n", true},  {"yes\n", true}, {"ne\n", false},
+      {"nevím\n", false}, {"", false},  // the end of input
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;

@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "ascii.h"
 #include "block_allocator.h"
-#include "console_process.h"
 
 namespace {
 
@@ -44,6 +44,13 @@ bool SameContent(const std::string& a, const std::string& b) {
   if (fa != nullptr) std::fclose(fa);
   if (fb != nullptr) std::fclose(fb);
   return same;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
+  }
+  return *a == *b;
 }
 
 std::string NameAsWindowsFindsIt(const char* name) {

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds what one tier of the tests needs and runs that tier alone, with the
+# same settings as scripts/test.sh, which runs them all:
+#
+#   scripts/test_tier.sh native      the native suite: the logic through the scripted
+#                                    platform, the console host, the editors' tool
+#   scripts/test_tier.sh packager    the same in a packager's plain Release build
+#   scripts/test_tier.sh sanitize    the native suite under AddressSanitizer and UBSan,
+#                                    with each fuzz target's corpus replayed
+#   scripts/test_tier.sh fuzz [SECONDS]  each fuzz target for SECONDS (default 60)
+#   scripts/test_tier.sh wine        KX5.EXE checked as a file and run under Wine
+#   scripts/test_tier.sh installer   the installers under Wine
+#   scripts/test_tier.sh next-year   next year's edition made by the README's steps
+#   scripts/test_tier.sh release     the release script, signed with a throwaway certificate
+#
+# Build folders are those of scripts/test.sh (build/native, build/sanitize, …).
+# Warnings are errors, except in the packager's build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+jobs=${KX_JOBS:-$(nproc)}
+
+native() {
+  cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON \
+    >/dev/null
+  cmake --build "$build/native" -j "$jobs" "$@"
+}
+sanitized() {
+  cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_SANITIZE=ON -DKX_FUZZ=ON >/dev/null
+  cmake --build "$build/sanitize" -j "$jobs"
+}
+# The Windows build checks its texts with the natively built tool.
+windows() {
+  native --target watchwords_tool
+  cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DKX_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DKX_WATCHWORDS_TOOL="$build/native/tools/watchwords_tool" >/dev/null
+  cmake --build "$build/win32" -j "$jobs"
+}
+
+tier=${1:-}
+case $tier in
+  native | packager | sanitize | fuzz) "$root/scripts/install_native_tools.sh" ;;
+  wine | installer | next-year | release)
+    "$root/scripts/install_native_tools.sh"
+    "$root/scripts/install_windows_tools.sh"
+    ;;
+esac
+
+case $tier in
+  native)
+    native
+    ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+    ;;
+  packager)
+    cmake -S "$root" -B "$build/packager" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build/packager" -j "$jobs"
+    ctest --test-dir "$build/packager" --output-on-failure -j "$jobs"
+    ;;
+  sanitize)
+    sanitized
+    ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+    ;;
+  fuzz)
+    sanitized
+    "$root/scripts/run_fuzzers.sh" "$build/sanitize" "${2:-60}"
+    ;;
+  wine)
+    windows
+    ctest --test-dir "$build/win32" --output-on-failure -E '^install'
+    ;;
+  installer)
+    windows
+    ctest --test-dir "$build/win32" --output-on-failure -R '^install'
+    ;;
+  next-year)
+    native --target watchwords_tool
+    "$root/tests/editions/readme_next_year.sh" "$build/next_year" \
+      "$build/native/tools/watchwords_tool"
+    ;;
+  release)
+    native --target watchwords_tool
+    "$root/tests/release/release_test.sh" "$build/release_test" \
+      "$build/native/tools/watchwords_tool"
+    ;;
+  *)
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac
