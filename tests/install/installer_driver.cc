@@ -12,6 +12,8 @@
 //   box=retry|cancel how to answer the next message box (one action a
 //                    box, in order); each box is printed (box=CAPTION|TEXT)
 //   silent           runs the installer silently (/S): it has no pages
+//   argument=TEXT    TEXT goes on the installer's command line, last, as
+//                    it stands (an uninstaller's _?=FOLDER)
 //   finish=run|diary|none
 //                    which of the finish page's offers to leave ticked; the
 //                    offers are printed (finish-run=TEXT|on, finish-diary=…),
@@ -135,6 +137,7 @@ struct Driver {
   std::deque<std::wstring> boxes;
   std::wstring finish = L"none";
   bool silent = false;
+  std::wstring argument;
   PROCESS_INFORMATION program = {};
   bool cancelled = false;
   bool failed = false;
@@ -316,6 +319,7 @@ struct Driver {
   int Run(const std::wstring& installer) {
     if (!running.empty() && !StartRunning()) return 2;
     std::wstring line = L"\"" + installer + L"\"" + (silent ? L" /S" : L"");
+    if (!argument.empty()) line += L" " + argument;
     STARTUPINFOW startupInfo = {};
     startupInfo.cb = sizeof startupInfo;
     PROCESS_INFORMATION process = {};
@@ -367,6 +371,8 @@ int wmain(int argc, wchar_t** argv) {
       driver.running = value;
     } else if (name == L"box" && (value == L"retry" || value == L"cancel")) {
       driver.boxes.push_back(value);
+    } else if (name == L"argument" && !value.empty()) {
+      driver.argument = value;
     } else if (action == L"silent") {
       driver.silent = true;
     } else if (name == L"finish" && (value == L"run" || value == L"diary" || value == L"none")) {

@@ -267,6 +267,13 @@ $(finish_offers)
 exit=0
 EOF
   edition_installed "$first_exe" "$first_year" "$first_program"
+  # Its uninstaller, run in place, stops short the same way.
+  drive "a silent uninstall of the running program fails, removing nothing" \
+    "path:$(linux "$install_dir\\$(uninstaller "$first_year")")" "$running" silent \
+    "argument=_?=$install_dir" <<EOF
+exit=2
+EOF
+  edition_installed "$first_exe" "$first_year" "$first_program"
   shortcuts_start "$second_exe"
   diary_kept
   finish
