@@ -6,9 +6,10 @@
 //   startup=on|off   on the components page, leaves "Spouštět při
 //                    přihlášení" ticked or not; the page's offer is printed
 //                    first (startup-offered=on|off)
-//   running=PROGRAM  starts PROGRAM (an installed edition, which shows its
-//                    box and waits) before the installer, so that its file
-//                    is in use; it is ended before a Retry and at the end
+//   running=PROGRAM  starts PROGRAM for 1.1.2005 (the installed edition of
+//                    2005, which shows that day's box and waits) before the
+//                    installer, so that its file is in use; it is ended
+//                    before a Retry and at the end
 //   box=retry|cancel how to answer the next message box (one action a
 //                    box, in order); each box is printed (box=CAPTION|TEXT)
 //   silent           runs the installer silently (/S): it has no pages
@@ -125,9 +126,8 @@ void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 // The state image of a tree item: the components page shows a ticked
 // section with a higher image than an unticked one of the same kind.
 UINT StateImage(HWND tree, HTREEITEM item) {
-  auto state = static_cast<UINT>(SendMessageW(tree, TVM_GETITEMSTATE,
-                                              reinterpret_cast<WPARAM>(item),
-                                              TVIS_STATEIMAGEMASK));
+  auto state = static_cast<UINT>(
+      SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
   return state >> 12;
 }
 
@@ -144,7 +144,6 @@ struct Driver {
   HWND lastPage = nullptr;
   HWND seenPage = nullptr;  // the page on view, and since when
   DWORD seenSince = 0;
-  UINT uncheckedImage = 0;  // learnt from the program's own read-only item
 
   void Fail(const wchar_t* what) {
     Print("unexpected", what);
@@ -306,8 +305,8 @@ struct Driver {
         continue;
       }
       Print("started", entry.szExeFile);
-      if (HANDLE started = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                       entry.th32ProcessID)) {
+      if (HANDLE started =
+              OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
         TerminateProcess(started, 0);
         WaitForSingleObject(started, kTimeoutMs);
         CloseHandle(started);

@@ -11,8 +11,14 @@ set -euo pipefail
 
 config=${1:?usage: installer_test.sh CONFIG STEP}
 step=${2:?usage: installer_test.sh CONFIG STEP}
-# shellcheck source=/dev/null
-source "$config"
+# The configuration's name='value' lines, read as data, never run.
+while IFS= read -r line; do
+  [[ -n $line ]] || continue
+  [[ $line =~ ^([a-z_]+)=(.*)$ ]] || { echo "installer_test: $config: '$line'" >&2; exit 2; }
+  value=${BASH_REMATCH[2]}
+  if [[ $value =~ ^\'(.*)\'$ ]]; then value=${BASH_REMATCH[1]}; fi
+  printf -v "${BASH_REMATCH[1]}" '%s' "$value"
+done <"$config"
 here=$(cd "$(dirname "$0")" && pwd)
 session_script="$here/../wine/wine_session.sh"
 export HOME="$home"
