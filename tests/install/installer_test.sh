@@ -15,9 +15,9 @@ step=${2:?usage: installer_test.sh CONFIG STEP}
 while IFS= read -r line; do
   [[ -n $line ]] || continue
   [[ $line =~ ^([a-z_]+)=(.*)$ ]] || { echo "installer_test: $config: '$line'" >&2; exit 2; }
-  value=${BASH_REMATCH[2]}
+  name=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
   if [[ $value =~ ^\'(.*)\'$ ]]; then value=${BASH_REMATCH[1]}; fi
-  printf -v "${BASH_REMATCH[1]}" '%s' "$value"
+  printf -v "$name" '%s' "$value"
 done <"$config"
 here=$(cd "$(dirname "$0")" && pwd)
 session_script="$here/../wine/wine_session.sh"
