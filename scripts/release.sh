@@ -6,7 +6,8 @@
 #
 # Settings, from the environment:
 #   KX_HOME_PAGE_HOST          the host of the program's web page; required,
-#                              and never the development placeholder
+#                              and never the development placeholder (the rule:
+#                              cmake/home_page_host.cmake)
 #   KX_CONTENT_YEAR, KX_WATCHWORDS_FILE, KX_FILE_VERSION, KX_PRODUCT_VERSION
 #                              the edition, as for cmake (default: 2005)
 #   KX_SIGNING_PKCS12          a PKCS#12 file with the key and its certificates,
