@@ -158,16 +158,25 @@ Var Newest
 
   ; Returns once the edition's file can be replaced or removed: while the
   ; program runs (the box of a logon run is open), the system refuses to
-  ; write it, and the user is asked to close it and try again. Cancel, and
-  ; a silent run, which cannot ask, end the run there (exit code 2), before
-  ; anything is changed.
+  ; write it (a sharing violation), and the user is asked to close it and
+  ; try again. Cancel, and a silent run, which cannot ask, end the run
+  ; there (exit code 2), before anything is changed. Any other failure is
+  ; left to the writing itself to report.
   Function ${un}WaitUntilWritable
     Push $0
+    Push $1
     ${DoWhile} ${FileExists} "$INSTDIR\${EXE}"
-      ClearErrors
-      FileOpen $0 "$INSTDIR\${EXE}" a
-      ${IfNot} ${Errors}
-        FileClose $0
+      ; GENERIC_WRITE, shared with everyone, OPEN_EXISTING.
+      System::Call 'kernel32::CreateFileW(w "$INSTDIR\${EXE}", i 0x40000000, i 7, p 0, i 3, \
+        i 0, p 0) p .r0 ?e'
+      Pop $1
+      ${If} $0 != -1
+        System::Call 'kernel32::CloseHandle(p r0)'
+        ${Break}
+      ${EndIf}
+      ; ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
+      ${If} $1 != 32
+      ${AndIf} $1 != 33
         ${Break}
       ${EndIf}
       ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Korvana je spuštěná: zavřete její okno a zkuste to znovu." /SD IDCANCEL IDCANCEL`
@@ -176,6 +185,7 @@ Var Newest
         Abort
       ${EndIf}
     ${Loop}
+    Pop $1
     Pop $0
   FunctionEnd
 
