@@ -5,7 +5,9 @@
 ; Start menu and (on by default) in the Startup folder, start the newest
 ; edition there in the user's Documents folder, where the diary DIAR.TXT
 ; lives. Each edition has its own uninstaller and Add/Remove entry; the
-; shortcuts go with the last edition, and the diary is never removed.
+; shortcuts go with the last edition, and the diary is never removed. The
+; user's choice of the Startup shortcut is remembered for every edition's
+; installer, a silent one too.
 ;
 ; Made by make_installer.sh, which gives:
 ;   PROGRAM          the edition's executable to install
@@ -28,6 +30,9 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvana ${YEAR}"
 !define MENU_FOLDER "$SMPROGRAMS\Korvana"
 !define STARTUP_SHORTCUT "$SMSTARTUP\Korvana.lnk"
+; The user's settings, shared by every edition: "Startup" (1 or 0) is the
+; Startup choice as it was left.
+!define SETTINGS_KEY "Software\Korvana"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -54,6 +59,15 @@ VIAddVersionKey /LANG=1029 "OriginalFilename" "Korvana-${YEAR}-instalace.exe"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+; The finish page offers to start the program as the Start-menu entry
+; starts it, and to open the diary as the Diář entry opens it.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Spustit program Korvana"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Otevřít diář (DIAR.TXT v Dokumentech)"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION OpenDiary
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -142,6 +156,39 @@ Var Newest
       "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář s připomínkami (DIAR.TXT v Dokumentech)"
   FunctionEnd
 
+  ; Returns once the edition's file can be replaced or removed: while the
+  ; program runs (the box of a logon run is open), the system refuses to
+  ; write it (a sharing violation), and the user is asked to close it and
+  ; try again. Cancel, and a silent run, which cannot ask, end the run
+  ; there (exit code 2), before anything is changed. Any other failure is
+  ; left to the writing itself to report.
+  Function ${un}WaitUntilWritable
+    Push $0
+    Push $1
+    ${DoWhile} ${FileExists} "$INSTDIR\${EXE}"
+      ; GENERIC_WRITE, shared with everyone, OPEN_EXISTING.
+      System::Call 'kernel32::CreateFileW(w "$INSTDIR\${EXE}", i 0x40000000, i 7, p 0, i 3, \
+        i 0, p 0) p .r0 ?e'
+      Pop $1
+      ${If} $0 != -1
+        System::Call 'kernel32::CloseHandle(p r0)'
+        ${Break}
+      ${EndIf}
+      ; ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
+      ${If} $1 != 32
+      ${AndIf} $1 != 33
+        ${Break}
+      ${EndIf}
+      ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Korvana je spuštěná: zavřete její okno a zkuste to znovu." /SD IDCANCEL IDCANCEL`
+        DetailPrint "Korvana je spuštěná, $INSTDIR\${EXE} nelze přepsat."
+        SetErrorLevel 2
+        Abort
+      ${EndIf}
+    ${Loop}
+    Pop $1
+    Pop $0
+  FunctionEnd
+
   Function ${un}MakeStartupShortcut
     SetOutPath "$DOCUMENTS"
     CreateShortcut "${STARTUP_SHORTCUT}" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
@@ -153,6 +200,7 @@ Var Newest
 
 Function .onInit
   SetShellVarContext current
+  Call OfferStartupChoice
 FunctionEnd
 
 Function un.onInit
@@ -166,6 +214,7 @@ Section "${PRODUCT}" SecProgram
   StrCpy $0 $Newest
 
   SetOutPath "$INSTDIR"
+  Call WaitUntilWritable
   File "/oname=${EXE}" "${PROGRAM}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
@@ -193,18 +242,57 @@ Section "Spouštět při přihlášení" SecStartup
 SectionEnd
 
 ; The shared shortcuts, once the edition is in place; the Startup one as
-; the user chose.
+; the user chose, and the choice kept for the next installer.
 Section "-Shortcuts"
   Call FindNewest
   Call MakeMenuEntries
   ${If} ${SectionIsSelected} ${SecStartup}
     Call MakeStartupShortcut
+    WriteRegDWORD HKCU "${SETTINGS_KEY}" "Startup" 1
   ${Else}
     Delete "${STARTUP_SHORTCUT}"
+    WriteRegDWORD HKCU "${SETTINGS_KEY}" "Startup" 0
   ${EndIf}
 SectionEnd
 
+; Ticks the Startup choice as the user left it. With nothing remembered, a
+; folder that holds an edition already keeps what its Startup shortcut
+; says (an installer that did not remember the choice put the editions
+; there), and a first install starts the program at logon.
+Function OfferStartupChoice
+  Push $0
+  ClearErrors
+  ReadRegDWORD $0 HKCU "${SETTINGS_KEY}" "Startup"
+  ${If} ${Errors}
+    StrCpy $0 1
+    Call FindNewest
+    ${If} $Newest != ""
+    ${AndIfNot} ${FileExists} "${STARTUP_SHORTCUT}"
+      StrCpy $0 0
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == 0
+    !insertmacro UnselectSection ${SecStartup}
+  ${Else}
+    !insertmacro SelectSection ${SecStartup}
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+; The finish page's offers. The installer runs as the user, without
+; elevation, and so does what it starts.
+Function StartProgram
+  SetOutPath "$DOCUMENTS"
+  Exec '"$INSTDIR\$Newest"'
+FunctionEnd
+
+Function OpenDiary
+  SetOutPath "$DOCUMENTS"
+  Exec '"$WINDIR\notepad.exe" "$DOCUMENTS\DIAR.TXT"'
+FunctionEnd
+
 Section "Uninstall"
+  Call un.WaitUntilWritable
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\${UNINSTALLER}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -8,7 +8,8 @@
 #
 # Settings, from the environment:
 #   KX_HOME_PAGE_HOST          the host of the program's web page; required,
-#                              and never the development placeholder
+#                              and never the development placeholder (the rule:
+#                              cmake/home_page_host.cmake)
 #   KX_CONTENT_YEAR, KX_WATCHWORDS_FILE, KX_FILE_VERSION, KX_PRODUCT_VERSION
 #                              the edition, as for cmake (default: 2005)
 #   KX_SIGNING_PKCS12          a PKCS#12 file with the key and its certificates,
@@ -31,13 +32,11 @@ fail() {
   exit 1
 }
 
-host=${KX_HOME_PAGE_HOST:-}
-placeholder=korvana.example
-if [[ -z $host || $host == "$placeholder" ]]; then
-  fail "KX_HOME_PAGE_HOST must name the program's real web host (now: '${host}'); with the" \
-    "placeholder $placeholder a user's Yes at the update question would open a page that" \
-    "does not exist"
-fi
+# The host is checked by the build's own rule, the development placeholder
+# refused, and taken as the build will hold it (in lower case).
+command -v cmake >/dev/null || "$root/scripts/install_native_tools.sh"
+host=$(cmake "-DKX_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST:-}" -DKX_RELEASE=ON \
+  -P "$root/cmake/home_page_host.cmake") || fail "no release without a sound web host"
 
 signing=()
 if [[ -n ${KX_SIGNING_PKCS12:-} ]]; then
@@ -79,8 +78,11 @@ cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DKX_WATCHWORDS_TOOL="$tool" \
   -DKX_HOME_PAGE_HOST="$host" "${edition[@]}"
 cmake --build "$build/win32" -j "$jobs" --target windows_edition
-# shellcheck source=/dev/null
-source "$build/win32/edition.env"
+# The edition as the build describes it: KEY=VALUE lines, read as data.
+while IFS= read -r line; do
+  [[ $line =~ ^(KX_EDITION_[A-Z0-9_]+)=(.*)$ ]] || fail "edition.env: unexpected line '$line'"
+  printf -v "${BASH_REMATCH[1]}" '%s' "${BASH_REMATCH[2]}"
+done <"$build/win32/edition.env"
 [[ $KX_EDITION_HOME_PAGE_HOST == "$host" ]] || fail "the build did not take the host $host"
 stem=${KX_EDITION_EXE%.EXE}
 installer="Korvana-$KX_EDITION_YEAR-instalace.exe"

@@ -4,14 +4,21 @@
 #   installer_test.sh CONFIG STEP
 #
 # CONFIG names the built files and the work folder; STEP is one of start,
-# install_first, run_installed, install_second, uninstall_newest,
-# uninstall_last, stop. Each step checks what the user would find.
+# install_first, run_installed, install_second, startup_choice,
+# program_running, uninstall_newest, uninstall_last, stop. Each step checks
+# what the user would find.
 set -euo pipefail
 
 config=${1:?usage: installer_test.sh CONFIG STEP}
 step=${2:?usage: installer_test.sh CONFIG STEP}
-# shellcheck source=/dev/null
-source "$config"
+# The configuration's name='value' lines, read as data, never run.
+while IFS= read -r line; do
+  [[ -n $line ]] || continue
+  [[ $line =~ ^([a-z_]+)=(.*)$ ]] || { echo "installer_test: $config: '$line'" >&2; exit 2; }
+  name=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
+  if [[ $value =~ ^\'(.*)\'$ ]]; then value=${BASH_REMATCH[1]}; fi
+  printf -v "$name" '%s' "$value"
+done <"$config"
 here=$(cd "$(dirname "$0")" && pwd)
 session_script="$here/../wine/wine_session.sh"
 export HOME="$home"
@@ -80,6 +87,37 @@ shortcuts_start() {
 }
 
 uninstaller() { echo "Odinstalovat Korvana $1.exe"; }
+
+# startup_is on|off EXE: the Startup shortcut starts EXE, or there is none.
+startup_is() {
+  if [[ $1 == on ]]; then
+    shortcut_is "$startup\\Korvana.lnk" "$install_dir\\$2" "" "$documents"
+  else
+    check "there is no Startup shortcut" test ! -e "$(linux "$startup\\Korvana.lnk")"
+  fi
+}
+
+# drive WHAT INSTALLER ACTION...: an installer's run through its pages (see
+# installer_driver.cc), what it offered and did compared with the lines on
+# the standard input.
+drive() {
+  local what=$1 expected seen
+  shift
+  expected=$(cat)
+  seen=$(win "path:$driver" "$@" | tr -d '\r') || true
+  if [[ $seen == "$expected" ]]; then
+    ok "$what"
+  else
+    fail "$what: expected"$'\n'"$expected"$'\n'"read"$'\n'"$seen"
+  fi
+}
+
+# The finish page's two offers, the program to start ticked.
+finish_offers() {
+  printf '%s\n' "finish-run=Spustit program Korvana|on" \
+    "finish-diary=Otevřít diář (DIAR.TXT v Dokumentech)|off"
+}
+running_box="box=Instalace Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
 
 # edition_installed EXE YEAR PROGRAM: its file, its uninstaller, its entry.
 edition_installed() {
@@ -165,6 +203,85 @@ install_second)
   edition_installed "$first_exe" "$first_year" "$first_program"
   diary_kept
   shortcuts_start "$second_exe"
+  finish
+  ;;
+startup_choice)
+  load_folders
+  # Unticked in one edition's installer, the choice holds for the next
+  # installer of any edition, a silent one too, until it is ticked again.
+  drive "the Startup choice is offered ticked, and unticked" "path:$first_installer" \
+    startup=off <<EOF
+startup-offered=on
+$(finish_offers)
+exit=0
+EOF
+  startup_is off "$second_exe"
+  check "the installer of $second_year runs silently" win "path:$second_installer" /S
+  startup_is off "$second_exe"
+  drive "another edition's installer offers it unticked; it starts the newest edition" \
+    "path:$second_installer" finish=run <<EOF
+startup-offered=off
+$(finish_offers)
+started=$second_exe
+exit=0
+EOF
+  startup_is off "$second_exe"
+  drive "ticked again; the finish page opens the diary" "path:$first_installer" \
+    startup=on finish=diary <<EOF
+startup-offered=off
+$(finish_offers)
+started=notepad.exe
+exit=0
+EOF
+  startup_is on "$second_exe"
+  # With nothing remembered (an installer that did not remember the choice
+  # put the editions there) the Startup shortcut, or its absence, tells.
+  win reg delete 'HKCU\Software\Korvana' /f >/dev/null 2>&1 || true
+  rm -f "$(linux "$startup\\Korvana.lnk")"
+  drive "with nothing remembered, no Startup shortcut means unticked" "path:$first_installer" \
+    startup=on <<EOF
+startup-offered=off
+$(finish_offers)
+exit=0
+EOF
+  shortcuts_start "$second_exe"
+  diary_kept
+  finish
+  ;;
+program_running)
+  load_folders
+  # The edition's program, as a logon run leaves it: its box open, its file
+  # in use, which the system will not let anyone write.
+  running="running=$install_dir\\$first_exe"
+  drive "a silent install over the running program fails, asking nothing" \
+    "path:$first_installer" "$running" silent <<EOF
+exit=2
+EOF
+  drive "over the running program: the box says so; Cancel ends the install" \
+    "path:$first_installer" "$running" startup=off box=cancel <<EOF
+startup-offered=on
+$running_box
+exit=2
+EOF
+  # Ended before anything was changed: the Startup choice stays.
+  startup_is on "$second_exe"
+  drive "the program closed, Retry goes on with the install" \
+    "path:$first_installer" "$running" box=retry <<EOF
+startup-offered=on
+$running_box
+$(finish_offers)
+exit=0
+EOF
+  edition_installed "$first_exe" "$first_year" "$first_program"
+  # Its uninstaller, run in place, stops short the same way.
+  drive "a silent uninstall of the running program fails, removing nothing" \
+    "path:$(linux "$install_dir\\$(uninstaller "$first_year")")" "$running" silent \
+    "argument=_?=$install_dir" <<EOF
+exit=2
+EOF
+  edition_installed "$first_exe" "$first_year" "$first_program"
+  shortcuts_start "$second_exe"
+  diary_kept
   finish
   ;;
 uninstall_newest)

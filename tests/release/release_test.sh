@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests scripts/release.sh: it refuses the development placeholder for the
-# web host, and with an explicit test host and a throwaway self-signed
+# web host and a host that is no host (before it builds anything, and
+# without running any of it), and with an explicit test host, given in
+# mixed case with a trailing dot, and a throwaway self-signed
 # certificate, made here and removed afterwards, it leaves the program and
 # its installer signed, with SHA256SUMS that match them.
 #
@@ -30,13 +32,29 @@ if KX_DIST_DIR="$work/dist" "$root/scripts/release.sh" >"$work/refused.log" 2>&1
   fail "a release was built with no host given"
 fi
 
+echo "--- a host that is no host is refused, and never run"
+rm -f "$work/PWNED"
+for host in "\$(touch $work/PWNED)" '`touch '"$work"'/PWNED`' 'www example.cz' 'KORVANA.EXAMPLE' \
+  'korvana.example.'; do
+  if KX_HOME_PAGE_HOST=$host KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/refused_build" \
+    "$root/scripts/release.sh" >"$work/refused.log" 2>&1; then
+    fail "a release was built for the host [$host]"
+  fi
+  grep -q "KX_HOME_PAGE_HOST must" "$work/refused.log" ||
+    fail "[$host]: no reason given: $(cat "$work/refused.log")"
+  for made in "$work/PWNED" "$work/dist" "$work/refused_build"; do
+    [[ ! -e $made ]] || fail "[$host] made $made"
+  done
+  echo "ok     [$host] refused"
+done
+
 echo "--- a signed release for a test host"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signing" \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
   -passout pass:throwaway 2>/dev/null
 echo throwaway >"$work/keys/password"
-KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/build" \
+KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/build" \
   KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" \
   KX_SIGNING_KEY="$work/keys/key.pem" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
   "$root/scripts/release.sh"
@@ -53,6 +71,10 @@ for file in KX5.EXE Korvana-2005-instalace.exe; do
     fail "$file: $(cat "$work/verify.log")"
   echo "ok     $file is signed"
 done
-# The host is in the program, where the update question shows it.
-grep -aq "http://korvana.test/tavra.htm" KX5.EXE || fail "KX5.EXE does not name the test host"
+# The host is in the program, where the update question shows it, as it
+# holds it: in lower case, without the trailing dot.
+addresses=$(LC_ALL=C grep -ao 'http://[!-~]*' KX5.EXE | grep -v '^http://schemas\.microsoft\.com/' |
+  sort -u | paste -sd ' ')
+[[ $addresses == "http://korvana.test/tavra.htm http://korvana.test/tavra.htm#download" ]] ||
+  fail "KX5.EXE names [$addresses], not http://korvana.test/tavra.htm"
 echo "release as expected"
