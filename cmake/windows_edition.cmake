@@ -82,6 +82,10 @@ function(kx_add_windows_edition target year dat file_version product_version)
     $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
       -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
       ${KX_WARNINGS}>)
+  # No path of the build machine's folders goes into the program (__FILE__
+  # and the like), so that a build in any folder gives the same bytes.
+  target_compile_options(${target} PRIVATE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
   # GUI program, no C runtime start-up (see src/platform_win32.cc), every
   # library linked in statically, unused sections dropped, symbols stripped.
   # The system may load it anywhere (with its relocations, for address space
@@ -114,7 +118,7 @@ function(kx_add_windows_installer target edition_target year file_version produc
   add_custom_command(
     OUTPUT "${installer}"
     COMMAND bash "${sources}/make_installer.sh" "$<TARGET_FILE:${edition_target}>" "${exe}"
-            "${year}" "${file_version}" "${product_version}" "${installer}"
+            "${year}" "${file_version}" "${product_version}" "${KX_HOME_PAGE_HOST}" "${installer}"
     DEPENDS ${edition_target} "${sources}/make_installer.sh" "${sources}/korvana.nsi"
             "${sources}/DIAR.TXT"
     COMMENT "Making the installer of ${exe}"
@@ -133,7 +137,8 @@ file(WRITE "${PROJECT_BINARY_DIR}/edition.env"
   "KX_EDITION_YEAR=${KX_CONTENT_YEAR}\n"
   "KX_EDITION_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
   "KX_EDITION_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
-  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
+  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n"
+  "KX_EDITION_WATCHWORDS_FILE=${KX_WATCHWORDS_FILE}\n")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its program only.
