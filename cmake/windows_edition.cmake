@@ -137,8 +137,10 @@ file(WRITE "${PROJECT_BINARY_DIR}/edition.env"
   "KX_EDITION_YEAR=${KX_CONTENT_YEAR}\n"
   "KX_EDITION_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
   "KX_EDITION_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
-  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n"
-  "KX_EDITION_WATCHWORDS_FILE=${KX_WATCHWORDS_FILE}\n")
+  "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
+# And the edition's texts, for the release's BUILDINFO: a path, which may
+# hold any character, in a file of its own.
+file(WRITE "${PROJECT_BINARY_DIR}/edition_watchwords.path" "${KX_WATCHWORDS_FILE}")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its program only.

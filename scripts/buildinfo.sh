@@ -6,7 +6,8 @@
 #
 #   buildinfo.sh EDITION_ENV DIST
 #
-# EDITION_ENV is the edition.env of the Windows build, DIST the release
+# EDITION_ENV is the edition.env of the Windows build (with
+# edition_watchwords.path beside it), DIST the release
 # folder (its FILE.sig files tell that it is signed). SOURCE_DATE_EPOCH
 # must be set.
 set -euo pipefail
@@ -28,7 +29,7 @@ setting() {
   printf '%s\n' "${line#*=}"
 }
 exe=$(setting KX_EDITION_EXE)
-watchwords=$(setting KX_EDITION_WATCHWORDS_FILE)
+watchwords=$(cat "$(dirname "$edition_env")/edition_watchwords.path")
 
 commit=$(git -C "$root" rev-parse HEAD) || fail "$root is no git clone"
 tree=committed
