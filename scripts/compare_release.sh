@@ -37,8 +37,14 @@ show() {
   case ${name,,} in
   *.exe)
     echo "  i686-w64-mingw32-objdump -x, the first (-) against the second (+):"
-    diff -u --label "first/$name" --label "second/$name" \
-      <(dump "$a") <(dump "$b") | head -n 200 | sed 's/^/  /' || true
+    listing=$(diff -u --label "first/$name" --label "second/$name" <(dump "$a") <(dump "$b") |
+      head -n 200 || true)
+    if [[ -n $listing ]]; then
+      sed 's/^/  /' <<<"$listing"
+    else
+      echo "  (the same: the bytes differ in what the listing does not show, such as the data" \
+        "an installer packs after its headers)"
+    fi
     ;;
   esac
 }
