@@ -20,16 +20,17 @@ signature=$1 file=$2
 [[ -f $file ]] || fail "no file at $file"
 
 rm -f "$file.signed"
-# osslsigncode also checks the signer's certificate chain here and fails on
-# one it does not trust (a test certificate, say); whether the signature
-# fits the file is what matters to a rebuild, and the output says that.
+# osslsigncode also checks the signer's certificate chain here and fails,
+# saying "Signature mismatch", on one it does not trust (a test
+# certificate, say); whether the signature fits the file is what matters to
+# a rebuild, and the digest it calculates is marked MISMATCH when not.
 log=$(osslsigncode attach-signature -sigin "$signature" -in "$file" -out "$file.signed" 2>&1) ||
   true
 if [[ ! -s $file.signed ]]; then
   rm -f "$file.signed"
   fail "the signature $signature could not be attached to ${file##*/}: $log"
 fi
-if grep -qi "mismatch" <<<"$log"; then
+if grep -q "MISMATCH" <<<"$log"; then
   echo "attach_signature: the signature $signature was made for other bytes than ${file##*/}" >&2
 fi
 mv "$file.signed" "$file"

@@ -37,7 +37,8 @@ git clone -q "$origin" "$work/changed"
 git -C "$work/changed" checkout -q --detach "$commit"
 changed_file=src/update_prompt.cc
 cp "$work/changed/$changed_file" "$work/original"
-sed -i '0,/"Webovou str/s//"Webovox str/' "$work/changed/$changed_file"
+# The string itself, not the comment above it that quotes it.
+sed -i 's/^\( *\)"Webovou str/\1"Webovox str/' "$work/changed/$changed_file"
 [[ $(cmp -l "$work/original" "$work/changed/$changed_file" | wc -l) == 1 ]] ||
   fail "the changed source does not differ in exactly one byte"
 git -C "$work/changed" -c user.name=test -c user.email=test@example.invalid \
