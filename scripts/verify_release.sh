@@ -98,7 +98,6 @@ if [[ $signed == yes ]]; then
   attach=(KX_ATTACH_SIGNATURES="$work/signatures")
 fi
 
-echo "(the build's log: $work/release.log while it runs)"
 if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
   -u KX_SIGNING_PASSWORD_FILE -u KX_SIGNING_TIMESTAMP_URL \
   SOURCE_DATE_EPOCH="$epoch" KX_HOME_PAGE_HOST="$host" KX_CONTENT_YEAR="$year" \

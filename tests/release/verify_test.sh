@@ -122,6 +122,6 @@ done <<'CASES'
 unknown_commit|commit=0123456789abcdef0123456789abcdef01234567|is not in
 uncommitted_source|source_tree=modified|changes not committed
 host_with_a_command|home_page_host=korvana.test;touch${IFS}x|home_page_host is not valid
-texts_outside_the_source|watchwords_source=../../etc/passwd|leaves the source
+texts_outside_the_source|watchwords_source=src/../../etc/passwd|leaves the source
 CASES
 echo "verification as expected"
