@@ -81,17 +81,24 @@ shortcuts_start() {
 
 uninstaller() { echo "Odinstalovat Korvana $1.exe"; }
 
-# edition_installed EXE YEAR PROGRAM: its file, its uninstaller, its entry.
+# edition_installed EXE YEAR VERSION PROGRAM: its file, its uninstaller, its
+# entry.
 edition_installed() {
-  local exe=$1 year=$2 program=$3 entry
+  local exe=$1 year=$2 version=$3 program=$4 entry size
   check "$exe is installed, byte for byte" cmp -s "$(linux "$install_dir\\$exe")" "$program"
   check "its uninstaller is beside it" test -f "$(linux "$install_dir\\$(uninstaller "$year")")"
+  # The size is that of the edition's own two files, in KB rounded up.
+  size=$(($(stat -c %s "$(linux "$install_dir\\$exe")" \
+    "$(linux "$install_dir\\$(uninstaller "$year")")" | paste -sd+) + 1023))
   entry=$(probe entry "Korvana $year")
   local expected
-  expected=$(printf '%s\n' "DisplayName=Korvana $year" "DisplayVersion=1.12" \
-    "DisplayIcon=$install_dir\\$exe,0" "InstallLocation=$install_dir" \
+  expected=$(printf '%s\n' "DisplayName=Korvana $year" "DisplayVersion=$version" \
+    "Publisher=Korvana" "DisplayIcon=$install_dir\\$exe,0" "InstallLocation=$install_dir" \
     "UninstallString=\"$install_dir\\$(uninstaller "$year")\"" \
-    "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S")
+    "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S" \
+    "URLInfoAbout=$home_address" "HelpLink=$home_address" \
+    "Comments=Licence MIT; texty z Bible kralické (1613), volné dílo" \
+    "EstimatedSize=$((size / 1024))" "NoModify=1" "NoRepair=1")
   if [[ $entry == "$expected" ]]; then
     ok "the Add/Remove entry of Korvana $year"
   else
@@ -144,7 +151,7 @@ start)
 install_first)
   load_folders
   check "the installer of $first_year runs silently" win "path:$first_installer" /S
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   check "the sample diary is in Documents, byte for byte" cmp -s "$home/DIAR.TXT" "$sample"
   shortcuts_start "$first_exe"
   check "no menu entries were written into HOME" test ! -e "$home/.local/share/applications"
@@ -161,8 +168,8 @@ run_installed)
 install_second)
   load_folders
   check "the installer of $second_year runs silently" win "path:$second_installer" /S
-  edition_installed "$second_exe" "$second_year" "$second_program"
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$second_exe" "$second_year" "$second_version" "$second_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   diary_kept
   shortcuts_start "$second_exe"
   finish
@@ -171,7 +178,7 @@ uninstall_newest)
   load_folders
   uninstall "$second_year"
   edition_removed "$second_exe" "$second_year"
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   shortcuts_start "$first_exe"
   diary_kept
   finish
