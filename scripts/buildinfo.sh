@@ -12,7 +12,8 @@
 # must be set.
 set -euo pipefail
 export LC_ALL=C
-root=$(cd "$(dirname "$0")/.." && pwd)
+# Physical paths, as git gives them.
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 
 fail() {
   echo "buildinfo: $*" >&2
@@ -31,14 +32,20 @@ setting() {
 exe=$(setting KX_EDITION_EXE)
 watchwords=$(cat "$(dirname "$edition_env")/edition_watchwords.path")
 
-commit=$(git -C "$root" rev-parse HEAD) || fail "$root is no git clone"
-tree=committed
-if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then tree=modified; fi
+# The commit, when the source is a git clone of its own (not a copy of its
+# files inside some other clone).
+commit=none tree=not-a-clone
+if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
+  commit=$(git -C "$root" rev-parse HEAD)
+  tree=committed
+  if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then tree=modified; fi
+fi
 
 # The texts: a path in the source when they are one of its files, else the
 # file's name only (the verifier brings the file itself).
-relative=${watchwords#"$root"/}
-if [[ $relative != "$watchwords" ]] && git -C "$root" ls-files --error-unmatch -- "$relative" \
+real=$(realpath "$watchwords")
+relative=${real#"$root"/}
+if [[ $commit != none && $relative != "$real" ]] && git -C "$root" ls-files --error-unmatch -- "$relative" \
   >/dev/null 2>&1; then
   texts="watchwords_source=$relative"
 else

@@ -47,6 +47,7 @@ value() {  # value NAME PATTERN
 }
 number='[0-9]+'
 version='[0-9]+(\.[0-9]+){0,3}'
+[[ ${info[commit]:-} != none ]] || fail "the release was not built from a git clone: no commit to rebuild"
 commit=$(value commit '[0-9a-f]{40}')
 epoch=$(value source_date_epoch "$number")
 year=$(value year '[0-9]{4,5}')
@@ -55,7 +56,7 @@ product_version=$(value product_version "$version")
 host=$(value home_page_host '[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?')
 texts_sha=$(value watchwords_sha256 '[0-9a-f]{64}')
 signed=$(value signed 'yes|no')
-tree=$(value source_tree 'committed|modified')
+tree=$(value source_tree 'committed|modified|not-a-clone')
 [[ $tree == committed ]] ||
   fail "the release was built from changes not committed to $commit: no clone can rebuild it"
 
