@@ -30,27 +30,31 @@ if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then
   echo "note: the release is made of commit $commit; changes not committed are not in it"
 fi
 
-# The second run's user: nobody, when this runs as root; it needs the tool
-# and its own clone where it can reach them.
+# The second run's user: nobody, when this runs as root. Its clone, home
+# and copy of the tool are in a folder of its own under /tmp, which it can
+# reach wherever WORK is; its release is copied to WORK afterwards.
 other=()
 if (($(id -u) == 0)); then
   other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-if [[ -n $tool ]]; then
-  mkdir -p "$work/tool"
-  cp "$tool" "$work/tool/watchwords_tool"
-  chmod 755 "$work" "$work/tool" "$work/tool/watchwords_tool"
-  tool=$work/tool/watchwords_tool
-fi
+apart=$(mktemp -d /tmp/korvana-reproducible.XXXXXX)
+trap 'rm -rf "$apart"' EXIT
+chmod 755 "$apart"
 
 first=$work/first/korvana
-second="$work/second/another folder/kx"
+second="$apart/another folder/kx"
 git clone -q "$root" "$first"
 git clone -q "$root" "$second"
 git -C "$first" checkout -q --detach "$commit"
 git -C "$second" checkout -q --detach "$commit"
-mkdir -p "$work/second/home"
-if ((${#other[@]})); then chown -R nobody:nogroup "$work/second"; fi
+mkdir -p "$apart/home"
+second_tool=
+if [[ -n $tool ]]; then
+  second_tool=$apart/watchwords_tool
+  cp "$tool" "$second_tool"
+  chmod 755 "$second_tool"
+fi
+if ((${#other[@]})); then chown -R nobody:nogroup "$apart"; fi
 
 echo "--- the first release: $first, $(id -un), umask 022, UTC, C.UTF-8, today"
 (
@@ -65,18 +69,20 @@ echo "--- the second release: $second, ${other:+nobody, }umask 077, UTC+14, POSI
 (
   umask 077
   cd "$second"
-  "${other[@]}" env HOME="$work/second/home" USER=nobody LOGNAME=nobody TZ=Pacific/Kiritimati \
-    LC_ALL=POSIX KX_HOME_PAGE_HOST=korvana.test KX_WATCHWORDS_TOOL="$tool" \
-    KX_DIST_DIR="$work/second/dist" KX_BUILD_DIR="$work/second/build" \
+  "${other[@]}" env HOME="$apart/home" USER=nobody LOGNAME=nobody TZ=Pacific/Kiritimati \
+    LC_ALL=POSIX KX_HOME_PAGE_HOST=korvana.test KX_WATCHWORDS_TOOL="$second_tool" \
+    KX_DIST_DIR="$apart/dist" KX_BUILD_DIR="$apart/build" \
     faketime -f "$later" scripts/release.sh
 ) >"$work/second.log" 2>&1 || fail "the second release failed: $(tail -n 30 "$work/second.log")"
 
 # The runs did differ as they were meant to.
 [[ $(faketime -f "$later" date -u +%F) != "$(date -u +%F)" ]] || fail "faketime moved no clock"
 if ((${#other[@]})); then
-  [[ $(stat -c %U "$work/second/dist/KX5.EXE") == nobody ]] || fail "the second release was not nobody's"
+  [[ $(stat -c %U "$apart/dist/KX5.EXE") == nobody ]] || fail "the second release was not nobody's"
 fi
-[[ $(stat -c %a "$work/second/dist/BUILDINFO") == 600 ]] || fail "the second release had no umask 077"
+[[ $(stat -c %a "$apart/dist/BUILDINFO") == 600 ]] || fail "the second release had no umask 077"
+mkdir -p "$work/second"
+cp -r "$apart/dist" "$work/second/dist"
 for file in KX5.EXE Korvana-2005-instalace.exe KX5.map BUILDINFO SHA256SUMS; do
   [[ -s $work/first/dist/$file ]] || fail "the release has no $file"
 done
