@@ -15,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=${1:?usage: reproducible_test.sh WORK [WATCHWORDS_TOOL]}
 tool=${2:-}
+if [[ -n $tool ]]; then tool=$(realpath "$tool"); fi
 
 fail() {
   echo "reproducible_test: $*" >&2

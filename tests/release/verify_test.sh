@@ -13,7 +13,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=${1:?usage: verify_test.sh WORK [WATCHWORDS_TOOL]}
-export KX_WATCHWORDS_TOOL=${2:-}
+KX_WATCHWORDS_TOOL=${2:-}
+if [[ -n $KX_WATCHWORDS_TOOL ]]; then KX_WATCHWORDS_TOOL=$(realpath "$KX_WATCHWORDS_TOOL"); fi
+export KX_WATCHWORDS_TOOL
 
 fail() {
   echo "verify_test: $*" >&2
