@@ -117,8 +117,9 @@ while IFS='|' read -r name line reason; do
   sed -i "s|^$key=.*|$line|" "$work/$name/BUILDINFO"
   status=0
   "$root/scripts/verify_release.sh" "$work/$name" "$origin" >"$work/$name.log" 2>&1 || status=$?
-  [[ $status == 2 ]] && grep -qF "$reason" "$work/$name.log" ||
+  if [[ $status != 2 ]] || ! grep -qF "$reason" "$work/$name.log"; then
     fail "$name: expected status 2 and '$reason', got $status: $(cat "$work/$name.log")"
+  fi
   ok "$name: refused, '$reason'"
 done <<'CASES'
 unknown_commit|commit=0123456789abcdef0123456789abcdef01234567|is not in
