@@ -117,6 +117,14 @@ if (cd "$work" && "$root/scripts/compare_release.sh" release rebuild >difference
   echo "reproduced"
   exit 0
 fi
+# Names and lines from the download reach the terminal without their
+# control characters.
+printable() { tr -d '\000-\010\013-\037\177'; }
 echo "not reproduced; the release against its rebuild from $commit:"
-cat "$work/differences"
+printable <"$work/differences"
+if grep -qx "differs: BUILDINFO" "$work/differences"; then
+  echo "BUILDINFO, the release's (-) against the rebuild's (+); other tools make other bytes:"
+  diff "$dist/BUILDINFO" "$work/rebuild/BUILDINFO" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' |
+    printable || true
+fi
 exit 1
