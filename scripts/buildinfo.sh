@@ -65,6 +65,7 @@ commit=$commit
 source_tree=$tree
 source_date_epoch=$SOURCE_DATE_EPOCH
 year=$(setting KX_EDITION_YEAR)
+program=$exe
 file_version=$(setting KX_EDITION_FILE_VERSION)
 product_version=$(setting KX_EDITION_PRODUCT_VERSION)
 home_page_host=$(setting KX_EDITION_HOME_PAGE_HOST)

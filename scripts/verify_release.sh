@@ -8,8 +8,9 @@
 #
 #   scripts/verify_release.sh DIST [REPOSITORY]
 #
-# DIST is the folder of the downloaded release (BUILDINFO, the program, the
-# installer, their .sig files, ...). REPOSITORY is a git repository holding
+# DIST is the folder of the downloaded release: BUILDINFO and the installer
+# at least, with the .sig files of a signed release; each file in it is
+# compared, and those of the release that are not there are named. REPOSITORY is a git repository holding
 # the release's commit: by default the one this script is in. Nothing is
 # fetched from the network; the tools are those the project's install
 # scripts install. For an edition whose texts are not in the source, give
@@ -89,12 +90,28 @@ else
   cp "$KX_WATCHWORDS_FILE" "$texts"
 fi
 
-# Only the published signatures go into the rebuild, nothing else of DIST.
+program=$(value program 'KX[0-9]*\.EXE')
+installer=Korvana-$year-instalace.exe
+[[ -f $dist/$installer ]] || fail "$dist has no $installer: there is nothing to check"
+
+# Only the published signatures go into the rebuild, nothing else of DIST:
+# the .sig files, else the signature a signed file there carries itself.
 attach=()
 if [[ $signed == yes ]]; then
   mkdir -p "$work/signatures"
   for file in "$dist"/*.sig; do
-    [[ -f $file && ! -L $file ]] && cp "$file" "$work/signatures/"
+    if [[ -f $file && ! -L $file ]]; then cp "$file" "$work/signatures/"; fi
+  done
+  for file in "$dist"/*.EXE "$dist"/*.exe; do
+    signature=$work/signatures/${file##*/}.sig
+    if [[ -f $file && ! -L $file && ! -e $signature ]]; then
+      osslsigncode extract-signature -in "$file" -out "$signature" >/dev/null 2>&1 ||
+        rm -f "$signature"
+    fi
+  done
+  for file in "$program" "$installer"; do
+    [[ -s $work/signatures/$file.sig ]] ||
+      fail "the release is signed, but $dist has neither $file.sig nor a signed $file"
   done
   attach=(KX_ATTACH_SIGNATURES="$work/signatures")
 fi
@@ -111,9 +128,16 @@ if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
 fi
 grep '^attach_signature:' "$work/release.log" >&2 || true
 
-# Compared under two plain names, which the list of differences shows.
+# Compared under two plain names, which the list of differences shows. A
+# file of the release that was not downloaded is no difference; every file
+# that was is compared.
 ln -s "$dist" "$work/release"
-if (cd "$work" && "$root/scripts/compare_release.sh" release rebuild >differences); then
+(cd "$work" && "$root/scripts/compare_release.sh" release rebuild >differences) || true
+grep -v '^only in rebuild: ' "$work/differences" >"$work/failures" || true
+while IFS= read -r line; do
+  echo "not in $dist, not compared: ${line#only in rebuild: }"
+done < <(grep '^only in rebuild: ' "$work/differences" || true)
+if [[ ! -s $work/failures ]]; then
   echo "reproduced"
   exit 0
 fi
@@ -121,7 +145,7 @@ fi
 # control characters.
 printable() { tr -d '\000-\010\013-\037\177'; }
 echo "not reproduced; the release against its rebuild from $commit:"
-printable <"$work/differences"
+printable <"$work/failures"
 if grep -qx "differs: BUILDINFO" "$work/differences"; then
   echo "BUILDINFO, the release's (-) against the rebuild's (+); other tools make other bytes:"
   diff "$dist/BUILDINFO" "$work/rebuild/BUILDINFO" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' |

@@ -69,7 +69,7 @@ done
 echo "ok     the signatures apart are those of the files"
 for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
-  product_version=1.12 home_page_host=korvana.test \
+  program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
   watchwords_source=src/watchwords/watchwords.dat signed=yes; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
