@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests scripts/verify_release.sh on a signed release, all from local
 # repositories, with a throwaway certificate made here: the untouched
-# release is reproduced (on another day, in another time zone); a release
-# with one byte of its installer changed is not; nor is a genuine release
+# release is reproduced (on another day, in another time zone), and so is a
+# download of a part of it; a release with one byte of its installer
+# changed is not; nor is a genuine release
 # whose BUILDINFO names a commit whose source differs from the released one
 # by one byte; a BUILDINFO that cannot be rebuilt from is refused.
 #
@@ -92,6 +93,13 @@ resum() {
 echo "--- the untouched release, verified 30 days later in another time zone"
 verify untouched "$work/published" 0 reproduced env TZ=America/Los_Angeles faketime -f +30d
 
+echo "--- a download in part: BUILDINFO, the installer and the program, no .sig files"
+mkdir -p "$work/in_part"
+cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE} "$work/in_part/"
+verify in_part "$work/in_part" 0 reproduced
+grep -qxF "not in $work/in_part, not compared: KX5.map" "$work/in_part.log" ||
+  fail "in_part: the files not downloaded are not named"
+
 echo "--- one byte of the installer changed"
 cp -r "$work/published" "$work/changed_installer"
 target=$work/changed_installer/$installer
@@ -127,4 +135,11 @@ uncommitted_source|source_tree=modified|changes not committed
 host_with_a_command|home_page_host=korvana.test;touch${IFS}x|home_page_host is not valid
 texts_outside_the_source|watchwords_source=src/../../etc/passwd|leaves the source
 CASES
+rm "$work/in_part/KX5.EXE"
+status=0
+"$root/scripts/verify_release.sh" "$work/in_part" "$origin" >"$work/no_signature.log" 2>&1 || status=$?
+if [[ $status != 2 ]] || ! grep -qF "neither KX5.EXE.sig nor a signed KX5.EXE" "$work/no_signature.log"; then
+  fail "no_signature: expected status 2, got $status: $(cat "$work/no_signature.log")"
+fi
+ok "no_signature: refused, no signature of the program to attach"
 echo "verification as expected"
