@@ -23,8 +23,10 @@ set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# A reason may quote BUILDINFO, which comes with the download: it reaches
+# the terminal without control characters.
 fail() {
-  echo "verify_release: $*" >&2
+  echo "verify_release: $*" | tr -d '\000-\010\013-\037\177' >&2
   exit 2
 }
 (($# == 1 || $# == 2)) || fail "usage: verify_release.sh DIST [REPOSITORY]"
