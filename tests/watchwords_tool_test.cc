@@ -1,8 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "calendar.h"
@@ -1143,12 +1155,503 @@ TEST(WatchwordsFindingTest, MessagesReachTheTerminalWithoutControlCharacters) {
       {"\u009B"
        "31m \u0085",
        "<U+009B>31m <U+0085>"},
+      // C1 controls as raw bytes, which are no UTF-8, and other bytes that
+      // are not part of a well-formed character.
+      {"a\x9B"
+       "31m\x9C\x9D",
+       "a\\x9B31m\\x9C\\x9D"},
+      {"\xC3(\xC0\x80 \xE2\x80", "\\xC3(\\xC0\\x80 \\xE2\\x80"},
+      // The marks and overrides that turn the direction of the text around them.
+      {"abc\u202Edef\u202C \u2066x\u2069 \u200E\u200F\u061C\u202A",
+       "abc<U+202E>def<U+202C> <U+2066>x<U+2069> <U+200E><U+200F><U+061C><U+202A>"},
   };
   for (const auto& [raw, shown] : cases) {
     EXPECT_EQ(watchwords::Printable(raw), shown);
   }
   EXPECT_EQ(FindingLine({kWarning, "1.1. SZ", "two blanks"}), "1.1. SZ: warning: two blanks");
   EXPECT_EQ(FindingLine({kError, "", "x\ny"}), "error: x^Jy");
+}
+
+// ---------------------------------------------------------------- what build writes onto
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+fs::perms PermissionsOf(const std::string& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
+
+// A regular file, new or old, is replaced whole and keeps its permissions;
+// a link stays a link, and the file it leads to is the one replaced.
+TEST_F(WatchwordsToolCommandTest, BuildReplacesTheFileALinkLeadsToAndKeepsItsPermissions) {
+  const std::string data = Pack(ModelYear(2005));
+  Write("days.txt", DumpListing(data, 2005).listing);
+  fs::create_directory(Path("texts"));
+  Write("texts/real.dat", "the old file");
+  fs::permissions(Path("texts/real.dat"), fs::perms::owner_read | fs::perms::owner_write);
+  Write("readonly.dat", "the old file");
+  fs::permissions(Path("readonly.dat"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("texts/real.dat", Path("link.dat"));
+  fs::create_symlink("link.dat", Path("link_to_link.dat"));
+  fs::create_symlink("texts/new.dat", Path("dangling.dat"));
+
+  struct Case {
+    std::string target;  // what build is given
+    std::string file;    // where the file must be
+    fs::perms permissions;
+  };
+  const Case cases[] = {
+      {"readonly.dat", "readonly.dat",
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"link.dat", "texts/real.dat", fs::perms::owner_read | fs::perms::owner_write},
+      {"link_to_link.dat", "texts/real.dat", fs::perms::owner_read | fs::perms::owner_write},
+      {"dangling.dat", "texts/new.dat", PermissionsOf(Path("days.txt"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_EQ(Run({"build", Path("days.txt"), Path(c.target)}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "wrote " + Path(c.target) + ": 365 days of 2005, 730 texts\n");
+    EXPECT_EQ(Read(c.file), data);
+    EXPECT_EQ(PermissionsOf(Path(c.file)), c.permissions);
+    Write(c.file, "the old file");
+  }
+  EXPECT_EQ(fs::read_symlink(Path("link.dat")), "texts/real.dat");
+  EXPECT_EQ(fs::read_symlink(Path("link_to_link.dat")), "link.dat");
+  EXPECT_EQ(fs::read_symlink(Path("dangling.dat")), "texts/new.dat");
+  EXPECT_EQ(FolderContents(),
+            (std::vector<std::string>{"dangling.dat", "days.txt", "link.dat", "link_to_link.dat",
+                                      "readonly.dat", "texts"}));
+  std::vector<std::string> in_texts;
+  for (const auto& entry : fs::directory_iterator(Path("texts"))) {
+    in_texts.push_back(entry.path().filename().string());
+  }
+  std::sort(in_texts.begin(), in_texts.end());
+  EXPECT_EQ(in_texts, (std::vector<std::string>{"new.dat", "real.dat"}));
+
+  // Links that go round in a circle lead to no file.
+  fs::create_symlink("circle_b", Path("circle_a"));
+  fs::create_symlink("circle_a", Path("circle_b"));
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("circle_a")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find(" is left as it was\n"), std::string::npos) << err_.str();
+  EXPECT_TRUE(fs::is_symlink(Path("circle_a")));
+}
+
+// A device is written in place: the null device takes the file, the full
+// device refuses it, and both are still the devices they were.
+TEST_F(WatchwordsToolCommandTest, BuildWritesIntoADeviceInPlace) {
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  std::string null_device = "/dev/null";
+  std::string full_device = "/dev/full";
+  if (geteuid() == 0) {
+    // A privileged run makes devices of its own rather than risk the system's.
+    null_device = Path("null");
+    full_device = Path("full");
+    if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+      GTEST_SKIP() << "cannot make devices: " << std::strerror(errno);
+    }
+  }
+  const auto device_number = [](const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << path;
+    return status.st_rdev;
+  };
+  EXPECT_EQ(device_number(null_device), makedev(1, 3));
+  ASSERT_EQ(Run({"build", Path("days.txt"), null_device}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "wrote " + null_device + ": 365 days of 2005, 730 texts\n");
+  EXPECT_EQ(device_number(null_device), makedev(1, 3));
+
+  EXPECT_EQ(Run({"build", Path("days.txt"), full_device}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "watchwords_tool: cannot write " + full_device + ": " +
+                            std::strerror(ENOSPC) + "; " + full_device +
+                            " did not get all of it\n");
+  EXPECT_EQ(device_number(full_device), makedev(1, 7));
+  const std::vector<std::string> expected =
+      geteuid() == 0 ? std::vector<std::string>{"days.txt", "full", "null"}
+                     : std::vector<std::string>{"days.txt"};
+  EXPECT_EQ(FolderContents(), expected);
+}
+
+// The FIFO stays a FIFO, and its reader gets the whole file through it.
+TEST_F(WatchwordsToolCommandTest, BuildWritesIntoAFifo) {
+  const std::string data = Pack(ModelYear(2005));
+  Write("days.txt", DumpListing(data, 2005).listing);
+  ASSERT_EQ(mkfifo(Path("pipe.dat").c_str(), 0644), 0);
+  // The reader opens its end first, without waiting for a writer, so that a
+  // tool that never opens the FIFO cannot leave the test waiting.
+  const int reader = open(Path("pipe.dat").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> tool_done{false};
+  std::string received;
+  std::thread drain([&] {
+    char buffer[4096];
+    while (true) {
+      const ssize_t got = read(reader, buffer, sizeof buffer);
+      if (got > 0) {
+        received.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 && tool_done) {
+        break;  // the writer has closed its end, or never opened it
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  const int exit_code = Run({"build", Path("days.txt"), Path("pipe.dat")});
+  tool_done = true;
+  drain.join();
+  close(reader);
+  EXPECT_EQ(exit_code, 0) << err_.str();
+  EXPECT_EQ(out_.str(), "wrote " + Path("pipe.dat") + ": 365 days of 2005, 730 texts\n");
+  EXPECT_TRUE(received == data) << received.size() << " bytes came through";
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Path("pipe.dat"))));
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "pipe.dat"}));
+}
+
+TEST_F(WatchwordsToolCommandTest, BuildRefusesASocketAndLeavesIt) {
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = Path("socket.dat");
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(Run({"build", Path("days.txt"), path}), 1);
+  close(listener);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "watchwords_tool: " + path +
+                            " is a socket, which cannot be written as a file; " + path +
+                            " is left as it was\n");
+  EXPECT_TRUE(fs::is_socket(fs::symlink_status(path)));
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "socket.dat"}));
+}
+
+// A run of the built tool: its exit status and its peak memory.
+struct ProgramRun {
+  int status = -1;
+  long peak_kilobytes = 0;
+};
+
+// Runs the tool with `args`, its output into files, under a limit of its
+// address space when one is given (not under AddressSanitizer, which
+// reserves far more than it uses), and of the size of a file it writes.
+ProgramRun RunTool(const std::vector<std::string>& args, const std::string& out_file,
+                   const std::string& err_file, rlim_t address_space = 0, rlim_t file_size = 0) {
+  std::vector<std::string> words = {WATCHWORDS_TOOL_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (address_space != 0 && !kAddressSanitizer) {
+      const rlimit limit = {address_space, address_space};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (file_size != 0) {
+      // A write past the limit then fails with EFBIG instead of a signal.
+      const rlimit limit = {file_size, file_size};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  rusage usage{};
+  if (child > 0 && wait4(child, &run.status, 0, &usage) == child) {
+    run.peak_kilobytes = usage.ru_maxrss;
+  }
+  return run;
+}
+
+// The same as /dev/stdout: a link to the tool's own standard output, which
+// is a pipe here, then a file.
+TEST_F(WatchwordsToolCommandTest, BuildOntoItsOwnStandardOutputKeepsTheLink) {
+  const std::string data = Pack(ModelYear(2005));
+  Write("days.txt", DumpListing(data, 2005).listing);
+  fs::create_symlink("/proc/self/fd/1", Path("stdout.dat"));
+  const std::string wrote = "wrote " + Path("stdout.dat") + ": 365 days of 2005, 730 texts\n";
+
+  const std::string command = std::string("'") + WATCHWORDS_TOOL_PATH + "' build '" +
+                              Path("days.txt") + "' '" + Path("stdout.dat") + "' 2>'" +
+                              Path("stderr") + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string received;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    received.append(buffer, got);
+  }
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read("stderr");
+  EXPECT_TRUE(received == data) << received.size() << " bytes came through";
+  EXPECT_EQ(Read("stderr"), wrote);
+  EXPECT_EQ(fs::read_symlink(Path("stdout.dat")), "/proc/self/fd/1");
+
+  // Onto a file, that file is the one replaced.
+  Write("out.bin", "the old file");
+  const ProgramRun run =
+      RunTool({"build", Path("days.txt"), Path("stdout.dat")}, Path("out.bin"), Path("stderr"));
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << Read("stderr");
+  EXPECT_TRUE(Read("out.bin") == data) << Read("out.bin").size() << " bytes in the file";
+  EXPECT_EQ(Read("stderr"), wrote);
+  EXPECT_EQ(fs::read_symlink(Path("stdout.dat")), "/proc/self/fd/1");
+  EXPECT_EQ(FolderContents(),
+            (std::vector<std::string>{"days.txt", "out.bin", "stderr", "stdout.dat"}));
+}
+
+// A file that cannot be written whole leaves the old one, and no temporary
+// file beside it.
+TEST_F(WatchwordsToolCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+  Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
+  Write("out.dat", "the old file");
+  const ProgramRun run = RunTool({"build", Path("days.txt"), Path("out.dat")}, Path("stdout"),
+                                 Path("stderr"), 0, 4096);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(Read("stdout"), "");
+  EXPECT_EQ(Read("stderr"), "watchwords_tool: cannot write " + Path("out.dat") + ": " +
+                                std::strerror(EFBIG) + "; " + Path("out.dat") +
+                                " is left as it was\n");
+  EXPECT_EQ(Read("out.dat"), "the old file");
+  EXPECT_EQ(FolderContents(),
+            (std::vector<std::string>{"days.txt", "out.dat", "stderr", "stdout"}));
+}
+
+// ---------------------------------------------------------------- what dump shows
+
+// Bytes a terminal acts on: an OSC 52 that would set the clipboard, a CSI
+// that would clear the screen, a DEL.
+const std::string kSetsClipboard = "\x1B]52;c;SGVq\x07";
+const std::string kClearsScreen = "\x1B[2J";
+
+std::vector<std::string> YearWithControls() {
+  std::vector<std::string> texts = ModelYear(2005);
+  texts[Index(5, 3, false)] = Cp1250("Hospodin" + kSetsClipboard + " je dobrý" + kClearsScreen +
+                                     " ke všem. (Žalm" + kNbsp + "145,9)");
+  texts[Index(6, 3, true)] = Cp1250("Já jsem dobrý\x7F pastýř. (Jan" + kNbsp + "10,11)");
+  return texts;
+}
+
+const char kControlWarnings[] =
+    "5.3. SZ: warning: control characters 0x1B (^[) at character 9, 0x07 (^G) at character "
+    "20, 0x1B (^[) at character 30\n"
+    "6.3. NZ: warning: control character 0x7F (^?) at character 14\n";
+
+// Written to a file, the listing keeps the bytes, so that it builds the same
+// file again; each text that holds one is named.
+TEST_F(WatchwordsToolCommandTest, DumpWarnsOfControlCharactersAndKeepsThemInAFile) {
+  const std::vector<std::string> texts = YearWithControls();
+  Write("in.dat", Pack(texts));
+  ASSERT_EQ(Run({"dump", Path("in.dat")}), 0);
+  EXPECT_EQ(err_.str(), kControlWarnings);
+  const std::string listing = out_.str();
+  EXPECT_NE(listing.find("\n5.3.\nSZ Hospodin" + kSetsClipboard + " je dobrý" + kClearsScreen +
+                         " ke všem."),
+            std::string::npos);
+  EXPECT_NE(listing.find("\nNZ Já jsem dobrý\x7F pastýř."), std::string::npos);
+
+  // A DEL is only a warning, and comes back as it was.
+  std::vector<std::string> with_delete = ModelYear(2005);
+  with_delete[Index(6, 3, true)] = texts[Index(6, 3, true)];
+  Write("in.dat", Pack(with_delete));
+  ASSERT_EQ(Run({"dump", Path("in.dat")}), 0);
+  Write("days.txt", out_.str());
+  ASSERT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 0) << err_.str();
+  EXPECT_EQ(Read("out.dat"), Pack(with_delete));
+
+  // Many control characters give one warning that names a few.
+  std::vector<std::string> many = ModelYear(2005);
+  many[Index(1, 1, false)] = "a\r\nb" + std::string(1000, '\a');
+  Write("in.dat", Pack(many));
+  ASSERT_EQ(Run({"dump", Path("in.dat")}), 0);
+  EXPECT_EQ(err_.str(),
+            "1.1. SZ: warning: control characters 0x0D (^M) at character 2, 0x0A (^J) at "
+            "character 3, 0x07 (^G) at character 5, 0x07 (^G) at character 6, 0x07 (^G) at "
+            "character 7 and 997 more; a line break splits the text's line in a listing file\n");
+}
+
+// Shown on a terminal, the listing shows control characters in caret
+// notation and sends none of them.
+TEST_F(WatchwordsToolCommandTest, DumpOntoATerminalShowsControlCharacters) {
+  Write("in.dat", Pack(YearWithControls()));
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const std::string tool = WATCHWORDS_TOOL_PATH;
+  const std::string in = Path("in.dat");
+  const std::string err = Path("stderr");
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int out = open(side.c_str(), O_WRONLY);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err_fd < 0 || dup2(out, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+    execl(tool.c_str(), tool.c_str(), "dump", in.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read("stderr"), kControlWarnings);
+  // The terminal ends each line with CR LF.
+  EXPECT_NE(shown.find("\r\n5.3.\r\nSZ Hospodin^[]52;c;SGVq^G je dobrý^[[2J ke všem."),
+            std::string::npos)
+      << shown.substr(0, 400);
+  EXPECT_NE(shown.find("\r\nNZ Já jsem dobrý^? pastýř."), std::string::npos);
+  EXPECT_EQ(shown.find_first_of(std::string("\x1B\x07\x7F", 3)), std::string::npos);
+}
+
+// ---------------------------------------------------------------- what is no watchwords file
+
+// Nothing is made of a file whose strings are far from the 744 of a
+// watchwords file; one with some lost or added is listed, to be mended.
+TEST_F(WatchwordsToolCommandTest, AFileThatIsNoWatchwordsFileIsRefusedWithItsStringCount) {
+  const std::string good = Pack(ModelYear(2005));
+  const auto first_strings = [&good](size_t count) {
+    size_t end = 0;
+    for (size_t i = 0; i < count; ++i) end = good.find('\0', end) + 1;
+    return good.substr(0, end);
+  };
+  struct Case {
+    std::string name;
+    std::string data;
+    std::string count;  // empty when the file is read
+  };
+  const Case cases[] = {
+      {"empty", "", "0 strings"},
+      {"text_without_nul", "1.1.\nSZ Na počátku\n", "1 string"},
+      {"three_strings", std::string("a\0b\0c\0", 6), "3 strings"},
+      {"ten_thousand_nuls", std::string(10000, '\0'), "10000 strings"},
+      {"fewer_than_half", first_strings(371), "371 strings"},
+      {"half_left", first_strings(372), ""},
+      {"half_left_the_last_without_nul",
+       first_strings(373).substr(0, first_strings(373).size() - 1), ""},
+      {"half_added", good + std::string(372, '\0'), ""},
+      {"more_than_half_added", good + std::string(372, '\0') + "x", "1117 strings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.dat", c.data);
+    for (const char* command : {"check", "dump"}) {
+      SCOPED_TRACE(command);
+      const int exit_code = Run({command, Path("in.dat")});
+      if (c.count.empty()) {
+        EXPECT_EQ(err_.str().find("no watchwords file"), std::string::npos) << err_.str();
+        if (std::string(command) == "dump") {
+          EXPECT_EQ(exit_code, 0);
+        }
+        continue;
+      }
+      EXPECT_EQ(exit_code, 1);
+      EXPECT_EQ(out_.str(), "");
+      EXPECT_EQ(err_.str(), "watchwords_tool: " + Path("in.dat") + " holds " + c.count +
+                                ", and a watchwords file holds 744: it is no watchwords file, "
+                                "and nothing is made of it\n");
+    }
+  }
+}
+
+// 30 MB of NUL bytes are 30 million strings: counted, never kept.
+TEST_F(WatchwordsToolCommandTest, AFileOfMillionsOfStringsTakesLittleMemory) {
+  {
+    std::ofstream file(Path("nul.dat"), std::ios::binary);
+    const std::string megabyte(1 << 20, '\0');
+    for (int i = 0; i < 30; ++i) file << megabyte;
+  }
+  const std::string count = std::to_string(30 << 20);
+  for (const char* command : {"dump", "check"}) {
+    SCOPED_TRACE(command);
+    const ProgramRun run =
+        RunTool({command, Path("nul.dat")}, Path("stdout"), Path("stderr"), 512u << 20);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(Read("stdout"), "");
+    EXPECT_EQ(Read("stderr"), "watchwords_tool: " + Path("nul.dat") + " holds " + count +
+                                  " strings, and a watchwords file holds 744: it is no "
+                                  "watchwords file, and nothing is made of it\n");
+    EXPECT_LT(run.peak_kilobytes, kAddressSanitizer ? 96 << 10 : 16 << 10);
+  }
+
+  // A device without an end is read only as far as that shows (under the
+  // limit, so that a tool that read on would soon stop).
+  if (kAddressSanitizer) return;
+  const ProgramRun run = RunTool({"dump", "/dev/zero"}, Path("stdout"), Path("stderr"), 512u << 20);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(Read("stderr"),
+            "watchwords_tool: /dev/zero holds more than 1116 strings, and a watchwords file holds "
+            "744: it is no watchwords file, and nothing is made of it\n");
+}
+
+// Memory running out ends a run with a message and an exit code, not an
+// uncaught exception.
+TEST_F(WatchwordsToolCommandTest, RunningOutOfMemoryIsReported) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer does not run under a memory limit";
+  std::vector<std::string> texts = ModelYear(2005);
+  texts[Index(1, 1, false)] = std::string(48 << 20, 'a');
+  Write("big.dat", Pack(texts));
+  Write("out.dat", "the old file");
+  for (const char* command : {"dump", "check"}) {
+    SCOPED_TRACE(command);
+    const ProgramRun run =
+        RunTool({command, Path("big.dat")}, Path("stdout"), Path("stderr"), 64u << 20);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(Read("stdout"), "");
+    EXPECT_EQ(Read("stderr"), "watchwords_tool: out of memory; nothing was written\n");
+  }
+}
+
+// ---------------------------------------------------------------- what messages show
+
+// Whatever a listing or a file name holds, what reaches the terminal shows
+// C1 controls, direction overrides and stray bytes rather than sending them.
+TEST_F(WatchwordsToolCommandTest, MessagesShowWhatATerminalWouldActOn) {
+  std::string listing = DumpListing(Pack(ModelYear(2005)), 2005).listing;
+  listing = ReplaceAll(listing, "\n2.1.\n", "\n2.1.\xC2\x9B\x9C\x9D\xE2\x80\xAEx\n");
+  Write("days.txt", listing);
+  EXPECT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 1);
+  EXPECT_NE(err_.str().find(":5: error: expected a date line like 1.1., not "
+                            "\"2.1.<U+009B>\\x9C\\x9D<U+202E>x\""),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(Run({"check", Path("a\xE2\x80\xAE\x9B.dat")}), 1);
+  EXPECT_NE(err_.str().find("cannot open " + Path("a<U+202E>\\x9B.dat")), std::string::npos)
+      << err_.str();
+  for (const std::string& text : {err_.str()}) {
+    EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(text.find('\x9B'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
-#include <system_error>
+#include <new>
 
 #include "calendar.h"
 #include "findings.h"
 #include "listing.h"
+#include "output_file.h"
 #include "watchword_file.h"
 
 namespace watchwords {
@@ -32,10 +35,12 @@ constexpr const char kUsageText[] =
     "         there is any warning.\n"
     "  dump   writes FILE.dat as a UTF-8 listing, one block per day, to standard\n"
     "         output; a file that is not in order is listed as far as it can be,\n"
-    "         with warnings.\n"
+    "         with warnings. Control characters in a text are warned about, and\n"
+    "         shown as ^X when the output is a terminal.\n"
     "  build  makes OUT.dat from a listing, with the errors and warnings of check\n"
     "         named by the listing's lines; when it refuses the listing, OUT.dat\n"
-    "         is left as it was.\n";
+    "         is left as it was. A link is followed; a device or a FIFO is\n"
+    "         written in place.\n";
 
 struct Options {
   std::string command;
@@ -133,6 +138,25 @@ bool ReadInput(const std::string& file, std::string* data, std::ostream& err) {
   return false;
 }
 
+// Reads a data file for check or dump; says why on `err` when it cannot, or
+// when the file is no watchwords file at all.
+bool ReadDatInput(const std::string& file, std::string* data, std::ostream& err) {
+  std::string error;
+  DatInput input;
+  if (!ReadDatFile(file, &input, &error)) {
+    err << "watchwords_tool: " << Printable(error) << "\n";
+    return false;
+  }
+  if (!IsReadAsBlock(input.strings)) {
+    err << "watchwords_tool: " << Printable(file) << " "
+        << DescribeStringCount(input.strings, input.all_counted)
+        << ": it is no watchwords file, and nothing is made of it\n";
+    return false;
+  }
+  *data = std::move(input.data);
+  return true;
+}
+
 // Prints every finding on `err` and says whether they refuse the input.
 bool Report(const std::vector<Finding>& findings, const Options& options, Tally* tally,
             std::ostream& err) {
@@ -149,7 +173,7 @@ const char* StrictNote(const Tally& tally) {
 int Check(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  if (!ReadInput(file, &data, err)) return kRefused;
+  if (!ReadDatInput(file, &data, err)) return kRefused;
   Tally tally;
   if (Report(CheckDatFile(data, options.year), options, &tally, err)) {
     err << Printable(file) << ": " << DescribeTally(tally) << " for " << options.year
@@ -161,11 +185,14 @@ int Check(const Options& options, std::ostream& out, std::ostream& err) {
   return kDone;
 }
 
-int Dump(const Options& options, std::ostream& out, std::ostream& err) {
+int Dump(const Options& options, std::ostream& out, std::ostream& err, bool out_is_terminal) {
   const std::string& file = options.files[0];
   std::string data;
-  if (!ReadInput(file, &data, err)) return kRefused;
-  const DumpResult dump = DumpListing(data, options.year);
+  if (!ReadDatInput(file, &data, err)) return kRefused;
+  // A listing for a file keeps the texts' bytes, so that it builds the same
+  // file again; on a terminal the control characters are shown instead.
+  const DumpResult dump = DumpListing(
+      data, options.year, out_is_terminal ? ControlCharacters::kShown : ControlCharacters::kKept);
   out << dump.listing;
   out.flush();
   for (const Finding& warning : dump.warnings) err << FindingLine(warning) << "\n";
@@ -188,26 +215,39 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
         << Printable(target) << " is left as it was\n";
     return kRefused;
   }
+  // Onto the standard output itself, the report goes with the messages
+  // rather than after the file's bytes.
+  std::ostream& report = IsStandardOutput(target) ? err : out;
   std::string error;
-  if (!ReplaceFile(target, built.data, &error)) {
+  const WriteOutcome outcome = WriteOutput(target, built.data, err, &error);
+  if (outcome != WriteOutcome::kWritten) {
     err << "watchwords_tool: " << Printable(error) << "; " << Printable(target)
-        << " is left as it was\n";
+        << (outcome == WriteOutcome::kPartly ? " did not get all of it" : " is left as it was")
+        << "\n";
     return kRefused;
   }
-  out << "wrote " << Printable(target) << ": " << DescribeYear(options.year);
-  if (tally.warnings > 0) out << ", " << DescribeTally(tally);
-  out << "\n";
+  report << "wrote " << Printable(target) << ": " << DescribeYear(options.year);
+  if (tally.warnings > 0) report << ", " << DescribeTally(tally);
+  report << "\n";
   return kDone;
 }
 
 }  // namespace
 
-int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options options;
-  if (const int refused = ParseArguments(args, &options, err); refused != kDone) return refused;
-  if (options.command == "check") return Check(options, out, err);
-  if (options.command == "dump") return Dump(options, out, err);
-  return Build(options, out, err);
+int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      bool out_is_terminal) {
+  try {
+    Options options;
+    if (const int refused = ParseArguments(args, &options, err); refused != kDone) return refused;
+    if (options.command == "check") return Check(options, out, err);
+    if (options.command == "dump") return Dump(options, out, err, out_is_terminal);
+    return Build(options, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "watchwords_tool: out of memory; nothing was written\n";
+  } catch (const std::exception& failure) {
+    err << "watchwords_tool: " << Printable(failure.what()) << "; nothing was written\n";
+  }
+  return kRefused;
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::string* error) {
@@ -221,49 +261,54 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::st
   size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
   const bool failed = std::ferror(file) != 0;
+  const int error_number = errno;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read " + path.string();
+    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
     return false;
   }
   return true;
 }
 
-bool ReplaceFile(const std::filesystem::path& target, std::string_view data, std::string* error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::is_directory(target, ec)) {
-    *error = target.string() + " is a folder";
-    return false;
-  }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::random_device random;
-  std::string name = ".";
-  name += target.filename().string();
-  name += '.';
-  name += std::to_string(random());
-  name += ".tmp";
-  const fs::path temporary = folder / name;
-
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+bool ReadDatFile(const std::filesystem::path& path, DatInput* input, std::string* error) {
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) {
-    *error = "cannot create " + temporary.string() + ": " + std::strerror(errno);
+    *error = "cannot open " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
-    *error = "cannot write " + temporary.string();
-    fs::remove(temporary, ec);
+  // A regular file has an end, so its strings are counted to the last; a
+  // device such as /dev/zero may have none, and is read only as far as
+  // that shows it is no watchwords file.
+  struct stat status;
+  const bool has_end = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  *input = DatInput();
+  size_t nuls = 0;
+  bool tail = false;  // bytes after the last NUL
+  char buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    const std::string_view chunk(buffer, got);
+    nuls += static_cast<size_t>(std::count(chunk.begin(), chunk.end(), '\0'));
+    tail = chunk.back() != '\0';
+    const size_t strings = nuls + (tail ? 1 : 0);
+    if (strings <= kMostReadStrings) {
+      input->data.append(chunk);
+    } else if (!input->data.empty()) {
+      std::string().swap(input->data);  // none of it is wanted
+    }
+    if (strings > kMostReadStrings && !has_end) {
+      input->all_counted = false;
+      break;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error_number = errno;
+  std::fclose(file);
+  if (failed) {
+    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
     return false;
   }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    *error = "cannot replace " + target.string() + ": " + ec.message();
-    fs::remove(temporary, ec);
-    return false;
-  }
+  input->strings = input->all_counted ? nuls + (tail ? 1 : 0) : kMostReadStrings + 1;
   return true;
 }
 

@@ -11,15 +11,29 @@
 namespace watchwords {
 
 // Exit codes: 0 done (warnings, if any, on `err`), 1 an input refused for
-// its errors (or with --strict for its warnings) or a file that cannot be
-// read or written, 2 a command line that is not understood (usage on `err`).
-int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// its errors (or with --strict for its warnings), a file that cannot be read
+// or written, or memory running out, 2 a command line that is not understood
+// (usage on `err`). `out_is_terminal` says that `out` is shown on a
+// terminal rather than kept.
+int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      bool out_is_terminal = false);
 
 // Reads a whole file as bytes; false with *error set when it cannot.
 bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::string* error);
 
-// Puts `data` at `target` by way of a temporary file in the same folder and
-// a rename, so that `target` is either the old file or the whole new one.
-bool ReplaceFile(const std::filesystem::path& target, std::string_view data, std::string* error);
+struct DatInput {
+  // The file's bytes, when it holds no more than kMostReadStrings strings;
+  // else empty, as nothing is made of them.
+  std::string data;
+  size_t strings = 0;  // as CountStrings counts them
+  // False when the file, one without an end such as a device, was read only
+  // until it held more than kMostReadStrings (`strings` is then one more).
+  bool all_counted = true;
+};
+
+// Reads a data file, keeping its bytes only while they may be a watchwords
+// file, so that memory stays small whatever the file holds; false with
+// *error set when it cannot be read.
+bool ReadDatFile(const std::filesystem::path& path, DatInput* input, std::string* error);
 
 }  // namespace watchwords

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text_encoding.h"
+
 namespace watchwords {
 
 std::string FindingLine(const Finding& finding) {
@@ -47,24 +49,55 @@ bool Refuses(const Tally& tally, bool strict) {
   return tally.errors > 0 || (strict && tally.warnings > 0);
 }
 
+namespace {
+
+// Characters that a terminal acts on or that change how the text around
+// them reads: the C1 controls (U+009B opens a control sequence like ESC [),
+// and the marks and overrides of the bidirectional algorithm, which can make
+// a message read other than it is written.
+bool IsHidden(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendFormatted(std::string& shown, const char* format, unsigned value) {
+  char code[16];
+  std::snprintf(code, sizeof code, format, value);
+  shown.append(code);
+}
+
+}  // namespace
+
 std::string Printable(std::string_view utf8) {
   std::string shown;
   shown.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
+  size_t i = 0;
+  while (i < utf8.size()) {
     const auto byte = static_cast<uint8_t>(utf8[i]);
     if (byte < 0x20 || byte == 0x7F) {
       shown.push_back('^');
       shown.push_back(static_cast<char>(byte ^ 0x40));
-    } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
-               static_cast<uint8_t>(utf8[i + 1]) <= 0x9F) {
-      // U+0080..U+009F, encoded as C2 80..C2 9F.
-      char code[16];
-      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(utf8[i + 1] & 0xFF));
-      shown.append(code);
       ++i;
-    } else {
-      shown.push_back(utf8[i]);
+      continue;
     }
+    if (byte < 0x80) {
+      shown.push_back(utf8[i]);
+      ++i;
+      continue;
+    }
+    const Utf8Sequence sequence = ReadUtf8Sequence(utf8.substr(i));
+    if (!sequence.WellFormed) {
+      // A byte that is no part of a character: a raw 0x9B would be a
+      // control sequence's introducer to a terminal that reads bytes.
+      for (size_t k = 0; k < sequence.Length; ++k) {
+        AppendFormatted(shown, "\\x%02X", static_cast<uint8_t>(utf8[i + k]));
+      }
+    } else if (IsHidden(sequence.Value)) {
+      AppendFormatted(shown, "<U+%04X>", static_cast<unsigned>(sequence.Value));
+    } else {
+      shown.append(utf8.substr(i, sequence.Length));
+    }
+    i += sequence.Length;
   }
   return shown;
 }

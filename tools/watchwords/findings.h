@@ -42,9 +42,11 @@ std::string DescribeTally(const Tally& tally);
 // Whether the findings refuse the file: any error, or with `strict` any warning.
 bool Refuses(const Tally& tally, bool strict);
 
-// UTF-8 from a file or listing, made safe to quote in a message on a
-// terminal: control characters are shown in caret notation (^I, ^[, ^?) and
-// those of the C1 range as <U+009B>, so that none of them reaches the
+// Text from a file, a listing or the command line, meant to be UTF-8, made
+// safe to quote in a message on a terminal: control characters are shown in
+// caret notation (^I, ^[, ^?), those of the C1 range and the bidirectional
+// marks and overrides as <U+009B> or <U+202E>, and a byte that is no part of
+// a well-formed UTF-8 character as \x9B, so that none of them reaches the
 // terminal raw.
 std::string Printable(std::string_view utf8);
 

@@ -15,25 +15,67 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Tells the editor where the listing cannot show a text exactly as the file
-// holds it, so that a mended listing does not bring back a changed text
-// unnoticed.
+bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+// A text as the listing holds it.
+std::string ListingText(std::string_view text, ControlCharacters controls) {
+  std::string utf8 = Cp1250ToUtf8(text);
+  if (controls == ControlCharacters::kKept) return utf8;
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (char c : utf8) {
+    if (IsControl(static_cast<uint8_t>(c))) {
+      shown.push_back('^');
+      shown.push_back(static_cast<char>(c ^ 0x40));
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
+}
+
+// Tells the editor what in a text a terminal would act on rather than show,
+// and where the listing cannot show a text exactly as the file holds it, so
+// that a mended listing does not bring back a changed text unnoticed. A few
+// places are named each time, however many there are.
 void WarnAboutListingLoss(const std::string& label, std::string_view text,
                           std::vector<Finding>& warnings) {
+  constexpr size_t kNamed = 5;
+  std::string controls;
+  size_t control_count = 0;
+  bool line_break = false;
+  size_t undefined_count = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
-    std::string message = "character ";
-    message += std::to_string(i + 1);
-    if (byte == '\n' || byte == '\r') {
-      message += " is a line break; it splits the text's line in the listing";
-    } else if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
-      char hex[64];
-      std::snprintf(hex, sizeof hex, " is the byte 0x%02X", byte);
-      message += hex;
-      message += ", which is no Windows-1250 character; the listing shows U+FFFD";
-    } else {
-      continue;
+    char what[64];
+    if (IsControl(byte)) {
+      line_break = line_break || byte == '\n' || byte == '\r';
+      if (++control_count <= kNamed) {
+        std::snprintf(what, sizeof what, "%s0x%02X (^%c) at character %zu",
+                      control_count == 1 ? "" : ", ", byte, static_cast<char>(byte ^ 0x40), i + 1);
+        controls += what;
+      }
+    } else if (Cp1250Character(byte) == 0xFFFD) {
+      if (++undefined_count <= kNamed) {
+        std::snprintf(what, sizeof what, "character %zu is the byte 0x%02X", i + 1, byte);
+        warnings.push_back(
+            {Severity::kWarning, label,
+             std::string(what) + ", which is no Windows-1250 character; the listing shows U+FFFD"});
+      }
     }
+  }
+  if (undefined_count > kNamed) {
+    warnings.push_back({Severity::kWarning, label,
+                        std::to_string(undefined_count - kNamed) +
+                            " more bytes that are no Windows-1250 character"});
+  }
+  if (control_count > 0) {
+    std::string message = control_count == 1 ? "control character " : "control characters ";
+    message += controls;
+    if (control_count > kNamed) {
+      message += " and " + std::to_string(control_count - kNamed) + " more";
+    }
+    if (line_break) message += "; a line break splits the text's line in a listing file";
     warnings.push_back({Severity::kWarning, label, std::move(message)});
   }
 }
@@ -276,7 +318,7 @@ class ListingReader {
 
 }  // namespace
 
-DumpResult DumpListing(std::string_view data, int year) {
+DumpResult DumpListing(std::string_view data, int year, ControlCharacters controls) {
   DumpResult result;
   DatLayout layout = ReadLayout(data);
   for (Finding& fault : layout.faults) {
@@ -303,7 +345,7 @@ DumpResult DumpListing(std::string_view data, int year) {
       out += TestamentTag(TestamentOfString(index));
       if (!text.empty()) {
         out += ' ';
-        out += Cp1250ToUtf8(text);
+        out += ListingText(text, controls);
       }
       out += '\n';
       WarnAboutListingLoss(StringLabel(index), text, result.warnings);
@@ -319,7 +361,7 @@ DumpResult DumpListing(std::string_view data, int year) {
       out += "# ";
       out += where;
       out += ": ";
-      out += piece.bytes.empty() ? "(an empty string)" : Cp1250ToUtf8(piece.bytes);
+      out += piece.bytes.empty() ? "(an empty string)" : ListingText(piece.bytes, controls);
       if (!piece.terminated) out += " (without a NUL at the end)";
       out += '\n';
       WarnAboutListingLoss(where, piece.bytes, result.warnings);

@@ -25,10 +25,18 @@ struct DumpResult {
   std::vector<Finding> warnings;
 };
 
+// What a listing does with the control characters of a text (bytes below
+// 0x20 and 0x7F), each of which gets a warning all the same.
+enum class ControlCharacters {
+  kKept,   // as they are, so that the listing builds the same file again
+  kShown,  // in caret notation (^[, ^G, ^?), for a listing shown on a terminal
+};
+
 // The listing of a file's bytes. Nothing is dropped: a text in a slot whose
 // date does not exist gets a block of that date, and strings past the 744th
 // come last as comments.
-DumpResult DumpListing(std::string_view data, int year);
+DumpResult DumpListing(std::string_view data, int year,
+                       ControlCharacters controls = ControlCharacters::kKept);
 
 struct BuildResult {
   std::string data;  // the file's bytes; valid only when no finding is an error

@@ -1,5 +1,7 @@
 // watchwords_tool: checks watchwords.dat, and turns it into an editable
 // listing and back.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,5 +10,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return watchwords::RunWatchwordsTool(args, std::cout, std::cerr);
+  return watchwords::RunWatchwordsTool(args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
 }

@@ -1,5 +1,6 @@
 #include "watchword_file.h"
 
+#include <algorithm>
 #include <map>
 
 #include "calendar.h"
@@ -46,6 +47,20 @@ DatLayout ReadLayout(std::string_view data) {
     fault(start, std::move(message));
   }
   return layout;
+}
+
+size_t CountStrings(std::string_view data) {
+  size_t strings = static_cast<size_t>(std::count(data.begin(), data.end(), '\0'));
+  if (!data.empty() && data.back() != '\0') ++strings;
+  return strings;
+}
+
+std::string DescribeStringCount(size_t strings, bool all_counted) {
+  std::string text = all_counted ? "holds " : "holds more than ";
+  text += std::to_string(all_counted ? strings : kMostReadStrings);
+  text += strings == 1 && all_counted ? " string" : " strings";
+  text += ", and a watchwords file holds " + std::to_string(kStrings);
+  return text;
 }
 
 std::vector<TextFinding> CheckTexts(const std::vector<std::optional<std::string>>& texts,

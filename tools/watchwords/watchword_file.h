@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar.h"
 #include "findings.h"
 
 namespace watchwords {
@@ -29,6 +30,25 @@ struct DatLayout {
 };
 
 DatLayout ReadLayout(std::string_view data);
+
+// The strings of a file: each NUL ends one, and bytes after the last NUL
+// make one more.
+size_t CountStrings(std::string_view data);
+
+// A file of the block's 744 strings, or a damaged one with some strings lost
+// or added, which the tool lists and checks so that the editor can mend it:
+// from half to one and a half times the block's strings. Any other file is
+// no watchwords file, and nothing is made of its strings.
+constexpr size_t kFewestReadStrings = kStrings / 2;
+constexpr size_t kMostReadStrings = kStrings + kStrings / 2;
+inline bool IsReadAsBlock(size_t strings) {
+  return strings >= kFewestReadStrings && strings <= kMostReadStrings;
+}
+
+// "holds 30000000 strings, and a watchwords file holds 744", for a file of
+// `strings` strings that is not read; with `all_counted` false, "holds more
+// than 1116 strings, ...".
+std::string DescribeStringCount(size_t strings, bool all_counted);
 
 struct TextFinding {
   size_t index;     // of the string: 2 * slot, + 1 for the NZ text
