@@ -42,6 +42,10 @@ function(kx_windows_code_options target)
     $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-omit-frame-pointer -fno-exceptions -fno-rtti
       -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
       ${KX_WARNINGS}>)
+  # No path of the build machine's folders goes into the program (__FILE__
+  # and the like), so that a build in any folder gives the same bytes.
+  target_compile_options(${target} PRIVATE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
 endfunction()
 
 # The shared ground, the same for every edition.
@@ -126,7 +130,7 @@ function(kx_add_windows_installer target edition_target year file_version produc
   add_custom_command(
     OUTPUT "${installer}"
     COMMAND bash "${sources}/make_installer.sh" "$<TARGET_FILE:${edition_target}>" "${exe}"
-            "${year}" "${file_version}" "${product_version}" "${installer}"
+            "${year}" "${file_version}" "${product_version}" "${KX_HOME_PAGE_HOST}" "${installer}"
     DEPENDS ${edition_target} "${sources}/make_installer.sh" "${sources}/korvana.nsi"
             "${sources}/DIAR.TXT"
     COMMENT "Making the installer of ${exe}"
@@ -148,6 +152,9 @@ file(WRITE "${PROJECT_BINARY_DIR}/edition.env"
   "KX_EDITION_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
   "KX_EDITION_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
   "KX_EDITION_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
+# And the edition's texts, for the release's BUILDINFO: a path, which may
+# hold any character, in a file of its own.
+file(WRITE "${PROJECT_BINARY_DIR}/edition_watchwords.path" "${KX_WATCHWORDS_FILE}")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its program only.

@@ -16,6 +16,7 @@
 ;   FILE_VERSION     its file version, e.g. 4.1.2005
 ;   VERSION_NUMBERS  the same as four numbers, e.g. 4.1.2005.0
 ;   PRODUCT_VERSION  the product version, e.g. 1.12
+;   HOST             the host of the program's web page, http://HOST/tavra.htm
 ;   DIARY            the sample diary (Windows-1250, CR LF)
 ;   OUTFILE          the installer to write
 ; Runs silently with /S.
@@ -24,6 +25,9 @@ Unicode true
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; No packed file keeps its modification time (every File, the plug-ins' too):
+; the same sources then give the same installer, whenever it is made.
+SetDateSave off
 
 !define PRODUCT "Korvana ${YEAR}"
 !define UNINSTALLER "Odinstalovat Korvana ${YEAR}.exe"
@@ -33,6 +37,7 @@ SetCompressor /SOLID lzma
 ; The user's settings, shared by every edition: "Startup" (1 or 0) is the
 ; Startup choice as it was left.
 !define SETTINGS_KEY "Software\Korvana"
+!define HOME_PAGE "http://${HOST}/tavra.htm"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -198,6 +203,23 @@ Var Newest
 !insertmacro EditionFunctions ""
 !insertmacro EditionFunctions "un."
 
+; The size in bytes of the file named on the stack, in its place; 0 for
+; none.
+Function FileSize
+  Exch $0
+  Push $1
+  ClearErrors
+  FileOpen $1 $0 r
+  ${If} ${Errors}
+    StrCpy $0 0
+  ${Else}
+    FileSeek $1 0 END $0
+    FileClose $1
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
 Function .onInit
   SetShellVarContext current
   Call OfferStartupChoice
@@ -219,13 +241,32 @@ Section "${PRODUCT}" SecProgram
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  ; The file version, which names the year: the editions side by side are
+  ; told apart in the list.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${FILE_VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Korvana"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOME_PAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOME_PAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Comments" \
+    "Licence MIT; texty z Bible kralické (1613), volné dílo"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; The edition's own files in KB, rounded up: the shared folder holds the
+  ; other editions too.
+  Push "$INSTDIR\${EXE}"
+  Call FileSize
+  Push "$INSTDIR\${UNINSTALLER}"
+  Call FileSize
+  Pop $1
+  Pop $2
+  IntOp $1 $1 + $2
+  IntOp $1 $1 + 1023
+  IntOp $1 $1 / 1024
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $1
 
   ; The sample diary, on the first install only, and never over a diary
   ; that is there.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds a release of the configured edition into dist/: the program, its
 # installer, the program's map file (for looking up the addresses of a
-# failure report) and SHA256SUMS, the release's metadata and texts for the
-# web page, and the page itself in dist/site/ (scripts/site.sh); with a
-# certificate given, the program and the installer are signed with
-# Authenticode (osslsigncode).
+# failure report), SHA256SUMS, BUILDINFO (what it was built from and with),
+# the winget manifests, the release's metadata and texts for the web page,
+# and the page itself in dist/site/ (scripts/site.sh); with a certificate
+# given, the program and the installer are signed with Authenticode
+# (osslsigncode), and their signatures are also written apart (FILE.sig),
+# for scripts/verify_release.sh. The same commit and settings give the same
+# bytes, wherever and whenever they are built.
 #
 # Settings, from the environment:
 #   KX_HOME_PAGE_HOST          the host of the program's web page; required,
@@ -21,6 +24,9 @@
 #   KX_BUILD_DIR               the build folders (default build/release)
 #   KX_WATCHWORDS_TOOL         a natively built watchwords_tool to use instead
 #                              of building one
+#   SOURCE_DATE_EPOCH          the release's time (default: the commit's)
+#   KX_ATTACH_SIGNATURES       a folder of published signatures (FILE.sig) to
+#                              attach instead of signing (verify_release.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=${KX_DIST_DIR:-$root/dist}
@@ -31,6 +37,15 @@ fail() {
   echo "release: $*" >&2
   exit 1
 }
+
+# The release's one time stamp; nothing else reads the clock.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}
+[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] ||
+  fail "SOURCE_DATE_EPOCH must be a time in seconds, or the source a git clone whose commit has one"
+export SOURCE_DATE_EPOCH
+# The compilers' flags are the project's alone: flags from the environment
+# would make other bytes than the same commit gives anyone else.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS
 
 # The host is checked by the build's own rule, the development placeholder
 # refused, and taken as the build will hold it (in lower case).
@@ -88,11 +103,17 @@ stem=${KX_EDITION_EXE%.EXE}
 installer="Korvana-$KX_EDITION_YEAR-instalace.exe"
 
 sign() {
-  ((${#signing[@]})) || return 0
   local file=$1 description=$2
-  rm -f "$file.signed"
-  osslsigncode sign "${signing[@]}" -h sha256 -n "$description" -in "$file" -out "$file.signed"
-  mv "$file.signed" "$file"
+  rm -f "$file.signed" "$file.sig"
+  if [[ -n ${KX_ATTACH_SIGNATURES:-} ]]; then
+    "$root/scripts/attach_signature.sh" "$KX_ATTACH_SIGNATURES/${file##*/}.sig" "$file" || return 0
+  elif ((${#signing[@]})); then
+    osslsigncode sign "${signing[@]}" -h sha256 -n "$description" -in "$file" -out "$file.signed"
+    mv "$file.signed" "$file"
+  else
+    return 0
+  fi
+  osslsigncode extract-signature -in "$file" -out "$file.sig" >/dev/null
 }
 
 rm -rf "$dist"
@@ -102,15 +123,28 @@ cp "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$dist/"
 # installed copy is signed too.
 sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
 "$root/installer/make_installer.sh" "$dist/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
-  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$dist/$installer"
+  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$dist/$installer"
 sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
-(cd "$dist" && sha256sum "$KX_EDITION_EXE" "$installer" "$stem.map" >SHA256SUMS)
-# Beside the release, what the web page is made of; then the page itself.
+"$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
+"$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
+# Every file of the release, in an order that no locale changes.
+write_sums() {
+  local sums
+  sums=$(cd "$dist" && find . -type f ! -path ./SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
+    xargs -d '\n' sha256sum)
+  printf '%s\n' "$sums" >"$dist/SHA256SUMS"
+}
+write_sums
+# Beside the release, what the web page is made of; then the page itself,
+# which takes the installer's sum from SHA256SUMS; then the sums of all.
 "$root/scripts/release_metadata.sh" "$dist" "$tool" \
   "${KX_WATCHWORDS_FILE:-$root/src/watchwords/watchwords.dat}" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
 "$root/scripts/site.sh" "$dist/site" "$dist"
+write_sums
 
 echo "release of Korvana $KX_EDITION_YEAR for http://$host/ in $dist:"
 ls -l "$dist"
-if ((${#signing[@]} == 0)); then echo "(not signed: no certificate given)"; fi
+if ((${#signing[@]} == 0)) && [[ -z ${KX_ATTACH_SIGNATURES:-} ]]; then
+  echo "(not signed: no certificate given)"
+fi

@@ -4,7 +4,8 @@
 # AddressSanitizer and UBSan, the fuzz targets for a bounded time, the
 # Windows edition and its installer under Wine, the program's web page in a
 # browser and the way to the next edition under Wine, next year's edition
-# made by the README's steps, and a signed release.
+# made by the README's steps, a signed release, two releases of one commit
+# compared byte for byte, and the verification of a release.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,5 +54,12 @@ step "Next year's edition, made by the README's steps as they stand"
 
 step "Release: refused for the placeholder host, signed with a throwaway certificate"
 "$root/tests/release/release_test.sh" "$build/release_test" "$build/native/tools/watchwords_tool"
+
+step "Release: two of the same commit, made apart in every way a build could let in, compared"
+"$root/tests/release/reproducible_test.sh" "$build/reproducible_test" \
+  "$build/native/tools/watchwords_tool"
+
+step "Release verification: a signed release reproduced, a changed byte or source caught"
+"$root/tests/release/verify_test.sh" "$build/verify_test" "$build/native/tools/watchwords_tool"
 
 step "All suites passed"

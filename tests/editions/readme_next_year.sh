@@ -45,5 +45,7 @@ for file in build/kx6/kx6 build/win32-kx6/KX6.EXE build/win32-kx6/KX6.map \
 done
 grep -q -- "--- Tavra 1.1.2006 SZ ---" "$work/steps.log" || fail "kx6 did not show the texts of 1.1.2006"
 (cd dist-2006 && sha256sum --quiet -c SHA256SUMS) || fail "dist-2006/SHA256SUMS does not match"
+# The edition is a winget package of its own.
+python3 "$root/tests/release/winget_test.py" dist-2006
 echo "the README's steps made the edition of 2006 and its release"
 rm -rf "$work"

@@ -16,6 +16,7 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,16 +80,27 @@ int Entry(const wchar_t* name) {
     std::printf("none\n");
     return 0;
   }
-  for (const wchar_t* value : {L"DisplayName", L"DisplayVersion", L"DisplayIcon",
-                               L"InstallLocation", L"UninstallString", L"QuietUninstallString"}) {
+  for (const wchar_t* value :
+       {L"DisplayName", L"DisplayVersion", L"Publisher", L"DisplayIcon", L"InstallLocation",
+        L"UninstallString", L"QuietUninstallString", L"URLInfoAbout", L"HelpLink", L"Comments",
+        L"EstimatedSize", L"NoModify", L"NoRepair"}) {
     wchar_t text[1024] = {};
     DWORD size = sizeof text - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExW(entry, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ) {
-      std::wstring wide(value);
-      Print(std::string(wide.begin(), wide.end()).c_str(), text);
+    if (RegQueryValueExW(entry, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    std::wstring wide(value);
+    std::string label(wide.begin(), wide.end());
+    if (type == REG_SZ) {
+      Print(label.c_str(), text);
+    } else if (type == REG_DWORD && size == sizeof(DWORD)) {
+      DWORD number = 0;
+      std::memcpy(&number, text, sizeof number);
+      std::printf("%s=%lu\n", label.c_str(), static_cast<unsigned long>(number));
+    } else {
+      std::printf("%s=(type %lu)\n", label.c_str(), static_cast<unsigned long>(type));
     }
   }
   RegCloseKey(entry);

@@ -119,17 +119,24 @@ finish_offers() {
 }
 running_box="box=Instalace Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
 
-# edition_installed EXE YEAR PROGRAM: its file, its uninstaller, its entry.
+# edition_installed EXE YEAR VERSION PROGRAM: its file, its uninstaller, its
+# entry.
 edition_installed() {
-  local exe=$1 year=$2 program=$3 entry
+  local exe=$1 year=$2 version=$3 program=$4 entry size
   check "$exe is installed, byte for byte" cmp -s "$(linux "$install_dir\\$exe")" "$program"
   check "its uninstaller is beside it" test -f "$(linux "$install_dir\\$(uninstaller "$year")")"
+  # The size is that of the edition's own two files, in KB rounded up.
+  size=$(($(stat -c %s "$(linux "$install_dir\\$exe")" \
+    "$(linux "$install_dir\\$(uninstaller "$year")")" | paste -sd+) + 1023))
   entry=$(probe entry "Korvana $year")
   local expected
-  expected=$(printf '%s\n' "DisplayName=Korvana $year" "DisplayVersion=1.12" \
-    "DisplayIcon=$install_dir\\$exe,0" "InstallLocation=$install_dir" \
+  expected=$(printf '%s\n' "DisplayName=Korvana $year" "DisplayVersion=$version" \
+    "Publisher=Korvana" "DisplayIcon=$install_dir\\$exe,0" "InstallLocation=$install_dir" \
     "UninstallString=\"$install_dir\\$(uninstaller "$year")\"" \
-    "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S")
+    "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S" \
+    "URLInfoAbout=$home_address" "HelpLink=$home_address" \
+    "Comments=Licence MIT; texty z Bible kralické (1613), volné dílo" \
+    "EstimatedSize=$((size / 1024))" "NoModify=1" "NoRepair=1")
   if [[ $entry == "$expected" ]]; then
     ok "the Add/Remove entry of Korvana $year"
   else
@@ -182,7 +189,7 @@ start)
 install_first)
   load_folders
   check "the installer of $first_year runs silently" win "path:$first_installer" /S
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   check "the sample diary is in Documents, byte for byte" cmp -s "$home/DIAR.TXT" "$sample"
   shortcuts_start "$first_exe"
   check "no menu entries were written into HOME" test ! -e "$home/.local/share/applications"
@@ -199,8 +206,8 @@ run_installed)
 install_second)
   load_folders
   check "the installer of $second_year runs silently" win "path:$second_installer" /S
-  edition_installed "$second_exe" "$second_year" "$second_program"
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$second_exe" "$second_year" "$second_version" "$second_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   diary_kept
   shortcuts_start "$second_exe"
   finish
@@ -272,14 +279,14 @@ $running_box
 $(finish_offers)
 exit=0
 EOF
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   # Its uninstaller, run in place, stops short the same way.
   drive "a silent uninstall of the running program fails, removing nothing" \
     "path:$(linux "$install_dir\\$(uninstaller "$first_year")")" "$running" silent \
     "argument=_?=$install_dir" <<EOF
 exit=2
 EOF
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   shortcuts_start "$second_exe"
   diary_kept
   finish
@@ -288,7 +295,7 @@ uninstall_newest)
   load_folders
   uninstall "$second_year"
   edition_removed "$second_exe" "$second_year"
-  edition_installed "$first_exe" "$first_year" "$first_program"
+  edition_installed "$first_exe" "$first_year" "$first_version" "$first_program"
   shortcuts_start "$first_exe"
   diary_kept
   finish

@@ -4,7 +4,8 @@
 # without running any of it), and with an explicit test host, given in
 # mixed case with a trailing dot, and a throwaway self-signed
 # certificate, made here and removed afterwards, it leaves the program and
-# its installer signed, with SHA256SUMS that match them.
+# its installer signed, their signatures apart, BUILDINFO, winget manifests
+# that fit the release, and SHA256SUMS that match every file.
 #
 #   release_test.sh WORK [WATCHWORDS_TOOL]
 set -euo pipefail
@@ -19,6 +20,7 @@ fail() {
 
 rm -rf "$work/dist" "$work/keys"
 mkdir -p "$work/keys"
+work=$(cd "$work" && pwd)
 trap 'rm -rf "$work/keys"' EXIT
 
 echo "--- the placeholder host is refused"
@@ -60,10 +62,13 @@ KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/bui
   "$root/scripts/release.sh"
 
 cd "$work/dist"
-for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS; do
+for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS BUILDINFO KX5.EXE.sig \
+  Korvana-2005-instalace.exe.sig; do
   [[ -s $file ]] || fail "dist/ has no $file"
 done
 sha256sum -c SHA256SUMS || fail "SHA256SUMS does not match"
+[[ $(find . -type f ! -name SHA256SUMS | wc -l) == $(wc -l <SHA256SUMS) ]] ||
+  fail "SHA256SUMS does not list every file"
 for file in KX5.EXE Korvana-2005-instalace.exe; do
   osslsigncode verify -CAfile "$work/keys/certificate.pem" -in "$file" >"$work/verify.log" 2>&1 ||
     fail "$file is not signed with the test certificate: $(cat "$work/verify.log")"
@@ -77,4 +82,22 @@ addresses=$(LC_ALL=C grep -ao 'http://[!-~]*' KX5.EXE | grep -v '^http://schemas
   sort -u | paste -sd ' ')
 [[ $addresses == "http://korvana.test/tavra.htm http://korvana.test/tavra.htm#download" ]] ||
   fail "KX5.EXE names [$addresses], not http://korvana.test/tavra.htm"
+# The signatures apart, as the files carry them.
+for file in KX5.EXE Korvana-2005-instalace.exe; do
+  rm -f "$work/signature"
+  osslsigncode extract-signature -in "$file" -out "$work/signature" >/dev/null
+  cmp -s "$work/signature" "$file.sig" || fail "$file.sig is not the signature of $file"
+done
+echo "ok     the signatures apart are those of the files"
+for line in "commit=$(git -C "$root" rev-parse HEAD)" \
+  "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
+  program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
+  watchwords_source=src/watchwords/watchwords.dat signed=yes; do
+  grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
+done
+for tool in compiler runtime binutils nsis osslsigncode; do
+  grep -Eq "^$tool=.*[0-9]" BUILDINFO || fail "BUILDINFO names no version of $tool"
+done
+echo "ok     BUILDINFO"
+python3 "$root/tests/release/winget_test.py" "$work/dist"
 echo "release as expected"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Writes a release's BUILDINFO to standard output: the commit and the time
+# stamp it was built from, the edition's settings, and the versions of the
+# tools that made its bytes. scripts/verify_release.sh rebuilds a release
+# from it, and a rebuild's own BUILDINFO must come out the same.
+#
+#   buildinfo.sh EDITION_ENV DIST
+#
+# EDITION_ENV is the edition.env of the Windows build (with
+# edition_watchwords.path beside it), DIST the release
+# folder (its FILE.sig files tell that it is signed). SOURCE_DATE_EPOCH
+# must be set.
+set -euo pipefail
+export LC_ALL=C
+# Physical paths, as git gives them.
+root=$(cd "$(dirname "$0")/.." && pwd -P)
+
+fail() {
+  echo "buildinfo: $*" >&2
+  exit 1
+}
+(($# == 2)) || fail "usage: buildinfo.sh EDITION_ENV DIST"
+edition_env=$1 dist=$2
+[[ ${SOURCE_DATE_EPOCH:-} =~ ^[0-9]+$ ]] || fail "SOURCE_DATE_EPOCH is not set"
+
+# edition.env is read as data: NAME=value lines.
+setting() {
+  local line
+  line=$(grep -m1 "^$1=" "$edition_env") || fail "$edition_env has no $1"
+  printf '%s\n' "${line#*=}"
+}
+exe=$(setting KX_EDITION_EXE)
+watchwords=$(cat "$(dirname "$edition_env")/edition_watchwords.path")
+
+# The commit, when the source is a git clone of its own (not a copy of its
+# files inside some other clone).
+commit=none tree=not-a-clone
+if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
+  commit=$(git -C "$root" rev-parse HEAD)
+  tree=committed
+  if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then tree=modified; fi
+fi
+
+# The texts: a path in the source when they are one of its files, else the
+# file's name only (the verifier brings the file itself).
+real=$(realpath "$watchwords")
+relative=${real#"$root"/}
+if [[ $commit != none && $relative != "$real" ]] && git -C "$root" ls-files --error-unmatch -- "$relative" \
+  >/dev/null 2>&1; then
+  texts="watchwords_source=$relative"
+else
+  texts="watchwords_file=${watchwords##*/}"
+fi
+
+package() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
+first_line() { "$@" 2>&1 | head -n 1; }
+
+signed=no
+if [[ -f $dist/$exe.sig ]]; then signed=yes; fi
+
+cat <<INFO
+# Korvana: what this release was built from and with.
+# scripts/verify_release.sh rebuilds it from these lines and compares.
+commit=$commit
+source_tree=$tree
+source_date_epoch=$SOURCE_DATE_EPOCH
+year=$(setting KX_EDITION_YEAR)
+program=$exe
+file_version=$(setting KX_EDITION_FILE_VERSION)
+product_version=$(setting KX_EDITION_PRODUCT_VERSION)
+home_page_host=$(setting KX_EDITION_HOME_PAGE_HOST)
+$texts
+watchwords_sha256=$(sha256sum "$watchwords" | cut -d' ' -f1)
+signed=$signed
+compiler=$(first_line i686-w64-mingw32-g++-posix --version) (g++-mingw-w64-i686-posix $(package g++-mingw-w64-i686-posix))
+runtime=mingw-w64-i686-dev $(package mingw-w64-i686-dev)
+binutils=$(first_line i686-w64-mingw32-ld --version) (binutils-mingw-w64-i686 $(package binutils-mingw-w64-i686))
+nsis=makensis $(makensis -VERSION) (nsis $(package nsis))
+osslsigncode=$(first_line osslsigncode --version | sed 's/,.*//') (osslsigncode $(package osslsigncode))
+INFO
