@@ -67,7 +67,7 @@ for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS BUILDINFO KX5.
   [[ -s $file ]] || fail "dist/ has no $file"
 done
 sha256sum -c SHA256SUMS || fail "SHA256SUMS does not match"
-[[ $(find . -type f ! -name SHA256SUMS | wc -l) == $(wc -l <SHA256SUMS) ]] ||
+[[ $(find . -type f ! -path ./SHA256SUMS | wc -l) == $(wc -l <SHA256SUMS) ]] ||
   fail "SHA256SUMS does not list every file"
 for file in KX5.EXE Korvana-2005-instalace.exe; do
   osslsigncode verify -CAfile "$work/keys/certificate.pem" -in "$file" >"$work/verify.log" 2>&1 ||
