@@ -10,8 +10,12 @@
 #   scripts/test_tier.sh fuzz [SECONDS]  each fuzz target for SECONDS (default 60)
 #   scripts/test_tier.sh wine        KX5.EXE checked as a file and run under Wine
 #   scripts/test_tier.sh installer   the installers under Wine
+#   scripts/test_tier.sh site        the web page of two releases in Chromium, and the
+#                                    way to the next edition walked under Wine
 #   scripts/test_tier.sh next-year   next year's edition made by the README's steps
-#   scripts/test_tier.sh release     the release script, signed with a throwaway certificate
+#   scripts/test_tier.sh release     the release script, signed with a throwaway
+#                                    certificate; two releases of one commit made apart
+#                                    and compared; a signed release verified
 #
 # Build folders are those of scripts/test.sh (build/native, build/sanitize, …).
 # Warnings are errors, except in the packager's build.
@@ -46,6 +50,11 @@ case $tier in
     "$root/scripts/install_native_tools.sh"
     "$root/scripts/install_windows_tools.sh"
     ;;
+  site)
+    "$root/scripts/install_native_tools.sh"
+    "$root/scripts/install_windows_tools.sh"
+    "$root/scripts/install_site_tools.sh"
+    ;;
 esac
 
 case $tier in
@@ -74,6 +83,11 @@ case $tier in
     windows
     ctest --test-dir "$build/win32" --output-on-failure -R '^install'
     ;;
+  site)
+    windows
+    native
+    "$root/tests/site/site_test.sh" "$build/site_test" "$build/native" "$build/win32"
+    ;;
   next-year)
     native --target watchwords_tool
     "$root/tests/editions/readme_next_year.sh" "$build/next_year" \
@@ -83,9 +97,13 @@ case $tier in
     native --target watchwords_tool
     "$root/tests/release/release_test.sh" "$build/release_test" \
       "$build/native/tools/watchwords_tool"
+    "$root/tests/release/reproducible_test.sh" "$build/reproducible_test" \
+      "$build/native/tools/watchwords_tool"
+    "$root/tests/release/verify_test.sh" "$build/verify_test" \
+      "$build/native/tools/watchwords_tool"
     ;;
   *)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
