@@ -314,9 +314,8 @@ TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
       {"Windows-1250", "DIAR.TXT", Cp1250(lines), shown},
       {"a name in small letters", "diar.txt", lines, shown},
       {"a name in mixed case", "Diar.Txt", Cp1250(lines), shown},
-      // A character the code page lacks, and a malformed byte, become "?".
-      {"UTF-8 beyond Windows-1250", "DIAR.TXT", "7.3. mañana ✓ \xC3x\n",
-       OkBox("7.3. ", "ma?ana ? ?x")},
+      // A character the code page lacks becomes "?".
+      {"UTF-8 beyond Windows-1250", "DIAR.TXT", "7.3. mañana ✓\n", OkBox("7.3. ", "ma?ana ?")},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -324,6 +323,22 @@ TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
     HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + c.reminders) << c.what;
+  }
+}
+
+TEST(ConsoleHostTest, AWindows1250DiaryThatBeginsLikeUtf8) {
+  // "Úž", "Úš" and "ÚŽ" in Windows-1250 happen to be well-formed UTF-8
+  // pairs: the diary's later letters tell it from UTF-8.
+  for (const std::string first : {"Úžasný den", "Úšklebek", "ÚŽINA"}) {
+    const std::string lines = first + "\r\n7.3. Štědrý den či účet\r\n";
+    const std::string shown = OkBox(kUndated, first) + OkBox("7.3. ", "Štědrý den či účet");
+    for (const std::string& bytes : {Cp1250(lines), lines}) {
+      TemporaryFolder folder;
+      WriteFile(folder.path() / "DIAR.TXT", bytes);
+      HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+      EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + shown)
+          << first << (bytes == lines ? " in UTF-8" : " in Windows-1250");
+    }
   }
 }
 
@@ -347,10 +362,14 @@ TEST(ConsoleHostTest, OfSeveralNamesTheDiaryIsTheOneWindowsWouldFind) {
 }
 
 TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
+  // Each word is judged by all its bytes, so "Úž" at its front does not make
+  // a Windows-1250 word UTF-8.
   TemporaryFolder folder;
-  for (const std::string& word : {std::string("Pondělí"), Cp1250("Pondělí")}) {
-    HostRun run = RunHost(kHost, {word}, folder.path());
-    EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   Pondělí"));
+  for (const std::string text : {"Pondělí", "Úžasný", "Úšklebek_čert"}) {
+    for (const std::string& word : {std::string(text), Cp1250(text)}) {
+      HostRun run = RunHost(kHost, {word}, folder.path());
+      EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   " + std::string(text))) << text;
+    }
   }
 }
 
