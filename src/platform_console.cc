@@ -108,6 +108,9 @@ class ConsolePlatform : public Platform {
     size_t close = line.find('"', 1);
     if (close == std::string::npos) return false;
     std::string path = LinuxEditionPath(line.substr(1, close - 1));
+    // Only a program file is started: a FIFO or a device of the edition's
+    // name is no edition.
+    if (!IsRegularFile(path)) return false;
     ArgumentList words;
     SplitCommandLine(line, path, words);
     // In UTF-8, which the edition turns back into exactly these words.

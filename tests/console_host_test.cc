@@ -3,13 +3,18 @@
 // starts from its own folder and the opener it asks for the web page.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -86,9 +91,14 @@ struct HostRun {
   std::string output;
 };
 
+// How long a run may take: one that waits on something (a FIFO, say) is
+// ended and fails its test instead of hanging it.
+constexpr int kRunTimeLimitMs = 20000;
+
 // Runs `program` with `arguments` in `folder`, `input` on its standard
 // input (none: /dev/null), and `path` as PATH when given. Returns once the
-// host and everything it started have closed its output.
+// host and everything it started have closed its output, or once the time
+// limit has passed; everything it started is then ended.
 HostRun RunHost(const fs::path& program, const std::vector<std::string>& arguments,
                 const fs::path& folder, const std::optional<std::string>& input = std::nullopt,
                 const std::optional<std::string>& path = std::nullopt) {
@@ -115,6 +125,7 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
   }
   pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);  // a group of its own, which the time limit can end whole
     int in = open(input ? inputFile.c_str() : "/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
         chdir(folder.c_str()) != 0) {
@@ -126,9 +137,22 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     _exit(127);
   }
   close(output[1]);
+  setpgid(child, child);
   HostRun run;
   char buffer[4096];
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeLimitMs);
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{output[0], POLLIN, 0};
+    const int polled = poll(&ready, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      kill(-child, SIGKILL);
+      ADD_FAILURE() << program << " did not end within " << kRunTimeLimitMs << " ms";
+      break;
+    }
     ssize_t n = read(output[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -342,6 +366,34 @@ TEST(ConsoleHostTest, AWindows1250DiaryThatBeginsLikeUtf8) {
   }
 }
 
+TEST(ConsoleHostTest, ADiaryThatIsNoRegularFileIsNoDiary) {
+  // A FIFO would make the open wait for a writer for ever; like a folder,
+  // such a name gives no reminders, and the run ends at once.
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& folder)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "DIAR.TXT").c_str(), 0644), 0); }},
+      {"a FIFO in small letters",
+       [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "diar.txt").c_str(), 0644), 0); }},
+      {"a link to a FIFO",
+       [](const fs::path& f) {
+         ASSERT_EQ(mkfifo((f / "pipe").c_str(), 0644), 0);
+         fs::create_symlink(f / "pipe", f / "DIAR.TXT");
+       }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f / "DIAR.TXT"); }},
+      {"a device", [](const fs::path& f) { fs::create_symlink("/dev/null", f / "DIAR.TXT"); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    c.make(folder.path());
+    HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7)) << c.what;
+  }
+}
+
 TEST(ConsoleHostTest, OfSeveralNamesTheDiaryIsTheOneWindowsWouldFind) {
   struct Case {
     std::vector<std::string> names;
@@ -476,6 +528,34 @@ TEST(ConsoleHostTest, WithNoEditionAtHandTheQuestionThenTheReminders) {
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.output, DeclinedRunOutput()) << c.what;
     EXPECT_FALSE(fs::exists(record / "arguments")) << c.what << " was started";
+  }
+}
+
+TEST(ConsoleHostTest, AnEditionThatIsNoRegularFileIsNeitherComparedNorStarted) {
+  // Comparing a FIFO with the running program would wait for a writer.
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& program)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo((p / "kx6").c_str(), 0755), 0); }},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         ASSERT_EQ(mkfifo((p / "pipe").c_str(), 0755), 0);
+         fs::create_symlink(p / "pipe", p / "kx6");
+       }},
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p / "kx6"); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p / "kx6"); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const fs::path program = folder.Sub("program");
+    const fs::path host = CopyHost(program);
+    c.make(program);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DeclinedRunOutput()) << c.what;
   }
 }
 
