@@ -657,6 +657,35 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
   }
 }
 
+TEST(ConsoleHostTest, TheOpenerIsNeverTakenFromTheCurrentFolder) {
+  // An empty entry of PATH, or a relative one, would find the opener in the
+  // folder the user happens to be in, where anyone may have put one.
+  std::vector<std::string> paths = {":", ".", "bin", "./bin:"};
+  // An empty PATH means the system's default path; where that holds a real
+  // opener the run would use it, so the case is left to the unit tests.
+  bool systemOpener = false;
+  for (const char* folder : {"/bin", "/usr/bin", "/usr/local/bin"}) {
+    systemOpener = systemOpener || access((std::string(folder) + "/xdg-open").c_str(), X_OK) == 0;
+  }
+  if (!systemOpener) paths.push_back("");
+  for (const std::string& path : paths) {
+    TemporaryFolder folder;
+    const fs::path host = CopyHost(folder.Sub("program"));
+    const fs::path record = folder.Sub("record");
+    const std::string opener = "#!/bin/sh\n: > '" + (record / "opened").string() + "'\n";
+    WriteFile(folder.path() / "xdg-open", opener, true);
+    WriteFile(folder.Sub("bin") / "xdg-open", opener, true);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("poznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", path);
+    EXPECT_EQ(run.exitCode, 0) << "PATH=" << path;
+    EXPECT_EQ(run.output, QuestionBox(true) +
+                              WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…") +
+                              OkBox(kUndated, "poznámka"))
+        << "PATH=" << path;
+    EXPECT_FALSE(fs::exists(record / "opened")) << "PATH=" << path;
+  }
+}
+
 TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
   struct Case {
     std::string input;
