@@ -34,6 +34,7 @@ const std::string kHost = KX5_BINARY;
 const std::string kHost2008 = KX8_BINARY;
 const std::string kWatchwordsFile = KX_WATCHWORDS_DAT_PATH;
 const std::string kWatchwordsFile2008 = KX_FIXTURE_DAT_2008_PATH;
+const std::string kSampleDiary = KX_SAMPLE_DIARY_PATH;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -709,6 +710,126 @@ TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, QuestionBox(c.yes)) << testing::PrintToString(c.input);
     EXPECT_EQ(fs::exists(record / "opened"), c.yes) << testing::PrintToString(c.input);
+  }
+}
+
+// The sample diary that the installer writes: each kind of line explained
+// on a comment line of its own, and below it an example that is a comment
+// too, until its ";" is deleted.
+struct SampleExample {
+  std::string line;  // the example without its ";"
+  std::vector<std::string> arguments;
+  std::string clock;  // a date for the clock (faketime); empty: the real one
+  std::string boxes;  // what the run shows
+};
+
+std::vector<SampleExample> SampleExamples() {
+  return {
+      // 7 March 2005 is a Monday, the 8th a Tuesday.
+      {" PO Porada v devět",
+       {"7.3.2005"},
+       "2005-03-07 08:00:00",
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox("Pondělí", "Porada v devět")},
+      {" PO Porada v devět", {"7.3.2005"}, "2005-03-08 08:00:00", DayTextBoxes("7.3.2005", 3, 7)},
+      {" 24 Zaplatit nájem",
+       {"24.1.2005"},
+       "",
+       DayTextBoxes("24.1.2005", 1, 24) + OkBox("24 ", "Zaplatit nájem")},
+      {" 24.12. Štědrý den",
+       {"24.12.2005"},
+       "",
+       DayTextBoxes("24.12.2005", 12, 24) + OkBox("24.12. ", "Štědrý den")},
+      {" 1.5.2030 Sraz po letech",
+       {"1.5.2030"},
+       "",
+       QuestionBox(false) + OkBox("1.5.2030 ", "Sraz po letech")},
+      {" Zalít květiny",
+       {"7.3.2005"},
+       "",
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox(kUndated, "Zalít květiny")},
+  };
+}
+
+// The lines of a file, each with its line end.
+std::vector<std::string> LinesWithEnds(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    lines.push_back(bytes.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
+TEST(ConsoleHostTest, TheSampleDiaryIsWindows1250WithItsLinesAligned) {
+  const std::string sample = ReadFile(kSampleDiary);
+  ASSERT_FALSE(sample.empty());
+  // Windows-1250, so that the Windows edition shows its letters.
+  EXPECT_FALSE(Utf8ToCp1250(sample, nullptr, nullptr)) << "the sample is UTF-8";
+  EXPECT_NE(Cp1250ToUtf8(sample).find("Diář programu Korvana"), std::string::npos);
+  for (const std::string& line : LinesWithEnds(sample)) {
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n") << Cp1250ToUtf8(line);
+    // Every line a comment, its text from the third column on.
+    const std::string text = line.substr(0, line.size() - 2);
+    EXPECT_TRUE(text == ";" || (text.rfind("; ", 0) == 0 && text.size() > 2 && text[2] != ' '))
+        << Cp1250ToUtf8(line);
+    EXPECT_LE(text.size(), 79u) << Cp1250ToUtf8(line);  // one byte a letter
+  }
+  // As it stands it shows nothing.
+  TemporaryFolder folder;
+  WriteFile(folder.path() / "DIAR.TXT", sample);
+  EXPECT_EQ(RunHost(kHost, {"7.3.2005"}, folder.path()).output, DayTextBoxes("7.3.2005", 3, 7));
+}
+
+TEST(ConsoleHostTest, EachExampleOfTheSampleDiaryBecomesTheReminderItsLineAboveDescribes) {
+  const std::vector<std::string> lines = LinesWithEnds(ReadFile(kSampleDiary));
+  // Every explanation (a comment that ends with a colon) has its example
+  // below it, and each example here stands in the sample.
+  std::vector<std::string> examples;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string text = Cp1250ToUtf8(lines[i].substr(0, lines[i].size() - 2));
+    if (text.size() > 2 && text.back() == ':') {
+      examples.push_back(Cp1250ToUtf8(lines[i + 1].substr(1, lines[i + 1].size() - 3)));
+    }
+  }
+  std::vector<std::string> tested;
+  for (const SampleExample& example : SampleExamples()) {
+    if (tested.empty() || tested.back() != example.line) tested.push_back(example.line);
+  }
+  EXPECT_EQ(examples, tested);
+
+  for (const SampleExample& example : SampleExamples()) {
+    const std::string commented = ";" + Cp1250(example.line) + "\r\n";
+    std::string diary;
+    int found = 0;
+    for (const std::string& line : lines) {
+      if (line == commented) {
+        diary += line.substr(1);  // its ";" deleted
+        ++found;
+      } else {
+        diary += line;
+      }
+    }
+    ASSERT_EQ(found, 1) << example.line;
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "DIAR.TXT", diary);
+    HostRun run;
+    if (example.clock.empty()) {
+      run = RunHost(kHost, example.arguments, folder.path());
+    } else {
+#if KX_HOST_SANITIZED
+      // libfaketime and AddressSanitizer do not start together; the plain
+      // builds run this case.
+      continue;
+#endif
+      std::vector<std::string> arguments = {example.clock, kHost};
+      arguments.insert(arguments.end(), example.arguments.begin(), example.arguments.end());
+      run = RunHost("/usr/bin/faketime", arguments, folder.path());
+    }
+    EXPECT_EQ(run.exitCode, 0) << example.line;
+    EXPECT_EQ(run.output, example.boxes) << example.line << ", clock " << example.clock;
   }
 }
 
