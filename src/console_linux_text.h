@@ -41,7 +41,9 @@ class LinuxTextDecoder {
   // (never more than it takes from `in`), and returns how many bytes of
   // `in` it took; *written tells how many it wrote. Unless `end` says that
   // nothing follows `in`, it stops before a sequence that the bytes still to
-  // come may complete, so the caller passes those bytes again with more.
+  // come may complete, and, while the text is not judged yet, at its first
+  // byte above 0x7F until `in` holds the stretch judged and one byte more;
+  // the caller passes those bytes again with more.
   size_t Convert(std::string_view in, bool end, char* out, size_t room, size_t* written);
 
   Kind kind() const { return kind_; }

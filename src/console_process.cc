@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 // A pipe closed on exec tells an exec that failed from a program that ran:
 // the child writes its errno into it only when the exec did not happen.
