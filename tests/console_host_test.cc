@@ -426,6 +426,37 @@ TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
   }
 }
 
+TEST(ConsoleHostTest, ADateTheCalendarLacksShowsTheTextsOfItsPlace) {
+  // The table has 31 places a month, in a row: a date the calendar lacks
+  // shows the texts of the place it falls on, or empty ones; its diary lines
+  // are due in a run for that very date.
+  struct Case {
+    std::string date;
+    std::optional<size_t> place;  // of the texts shown, counted from 1 January
+  };
+  const Case cases[] = {
+      {"32.1.2005", 31},         // 1 February
+      {"32.4.2005", 4 * 31},     // 1 May
+      {"0.4.2005", 3 * 31 - 1},  // 31 March
+      {"31.2.2005", {}},        {"29.2.2005", {}},  {"31.4.2005", {}}, {"0.3.2005", {}},
+      {"0.1.2005", {}},         {"32.12.2005", {}}, {"7.13.2005", {}},
+  };
+  TemporaryFolder folder;
+  WriteFile(folder.path() / "DIAR.TXT", "31.2. druhy\r\n32.1. treti\r\n0.4. ctvrty\r\n");
+  for (const Case& c : cases) {
+    const std::string texts =
+        !c.place ? OkBox("Tavra " + c.date + " SZ", "") + OkBox("Tavra " + c.date + " NZ", "")
+                 : OkBox("Tavra " + c.date + " SZ", DataFileText(2 * *c.place)) +
+                       OkBox("Tavra " + c.date + " NZ", DataFileText(2 * *c.place + 1));
+    std::string reminders;
+    if (c.date == "31.2.2005") reminders = OkBox("31.2. ", "druhy");
+    if (c.date == "32.1.2005") reminders = OkBox("32.1. ", "treti");
+    if (c.date == "0.4.2005") reminders = OkBox("0.4. ", "ctvrty");
+    HostRun run = RunHost(kHost, {c.date}, folder.path());
+    EXPECT_EQ(run.output, texts + reminders) << c.date;
+  }
+}
+
 // A stand-in for another year's edition: it records its arguments, one to a
 // line, and the folder it was started in, then runs `then` (shell).
 void WriteStandIn(const fs::path& program, const fs::path& record, const std::string& then = "") {
