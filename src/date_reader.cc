@@ -1,6 +1,5 @@
 #include "date_reader.h"
 
-#include <array>
 #include <cstddef>
 
 #include "ascii.h"
@@ -12,17 +11,6 @@ namespace {
 constexpr size_t kMaxDigits = 254;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// For every byte, where it first stands in the weekday codes; past their end
-// for a byte that is not in them.
-constexpr std::array<uint8_t, 256> kFirstPlace = [] {
-  std::array<uint8_t, 256> places{};
-  places.fill(static_cast<uint8_t>(WeekdayCodes.size()));
-  for (size_t at = WeekdayCodes.size(); at-- > 0;) {
-    places[static_cast<unsigned char>(WeekdayCodes[at])] = static_cast<uint8_t>(at);
-  }
-  return places;
-}();
 
 }  // namespace
 
@@ -59,24 +47,16 @@ DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaul
 }
 
 uint16_t ReadWeekday(std::string_view& text) {
-  size_t length = text.size() < 3 ? text.size() : 3;
-  if (length == 0) return kNone;
-  // Most lines begin with a byte that stands nowhere in the codes.
-  char first = text[0];
-  first = AsciiUpper(first);
-  if (kFirstPlace[static_cast<unsigned char>(first)] + length > WeekdayCodes.size()) return kNone;
-  char piece[3] = {};
-  for (size_t i = 0; i < length; ++i) piece[i] = AsciiUpper(text[i]);
-  // The first place where the piece stands in the codes, as a substring.
-  // Every diary line is tried, so the search starts where the piece's first
-  // byte first stands, and most lines are settled by that alone.
-  for (size_t at = kFirstPlace[static_cast<unsigned char>(piece[0])];
-       at + length <= WeekdayCodes.size(); ++at) {
-    if (WeekdayCodes[at] != piece[0]) continue;
-    if (length > 1 && WeekdayCodes[at + 1] != piece[1]) continue;
-    if (length > 2 && WeekdayCodes[at + 2] != piece[2]) continue;
-    text.remove_prefix(length);
-    return static_cast<uint16_t>((at + 1) / 3);
+  // A code is two letters that stand at the front of the line, followed by
+  // a blank or the line's end: "A sehnat" or "O usnesení" hold no code,
+  // though their first three bytes stand in the codes across a blank.
+  if (text.size() < 2 || (text.size() > 2 && text[2] != ' ')) return kNone;
+  const char first = AsciiUpper(text[0]);
+  const char second = AsciiUpper(text[1]);
+  for (size_t at = 0; at < WeekdayCodes.size(); at += 3) {
+    if (WeekdayCodes[at] != first || WeekdayCodes[at + 1] != second) continue;
+    text.remove_prefix(text.size() < 3 ? text.size() : 3);
+    return static_cast<uint16_t>(at / 3);
   }
   return kNone;
 }

@@ -28,7 +28,7 @@ struct DateRead {
 // the default, and two-digit years get their century.
 DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaultYear);
 
-// A weekday code (in capitals or small letters) from the front of `text`:
-// the weekday number 0-6 and the text from its fourth character, or 255 and
-// the text unchanged.
+// A weekday code (in capitals or small letters, in any mix) at the front of
+// `text`, followed by a blank or the end of the text: the weekday number 0-6
+// and the text from its fourth character, or 255 and the text unchanged.
 uint16_t ReadWeekday(std::string_view& text);

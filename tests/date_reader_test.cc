@@ -105,10 +105,21 @@ TEST(ReadWeekdayTest, Table) {
       {"Ne text", 0, "text"},
       {"Ct text", 4, "text"},
       {"SO", 6, ""},
-      {"N", 0, ""},
-      {"S", 3, ""},
-      {"E P", 0, ""},
-      {"O U", 1, ""},
+      {"pO", 1, ""},
+      {"sO x", 6, "x"},
+      // Only a whole code at the front of the line: three bytes that stand
+      // in the codes across a blank, and shorter pieces, are no weekday.
+      {"A sehnat d\xE1rky", 255, "A sehnat d\xE1rky"},  // "A sehnat dárky"
+      {"O usnesen\xED", 255, "O usnesen\xED"},          // "O usnesení"
+      {"E P", 255, "E P"},
+      {"O U", 255, "O U"},
+      {"a", 255, "a"},
+      {"N", 255, "N"},
+      {"S", 255, "S"},
+      {"NE", 0, ""},
+      {"P", 255, "P"},
+      {" PO x", 255, " PO x"},
+      {"PO\tx", 255, "PO\tx"},
       {"ut x", 2, "x"},
       {"st x", 3, "x"},
       {"pa x", 5, "x"},

@@ -228,6 +228,22 @@ TEST(ReminderDiaryTest, OtherDatesAndWeekdays) {
   }
 }
 
+TEST(ReminderDiaryTest, ANoteThatBeginsLikeAWeekdayCodeShowsEveryDayWhole) {
+  // Only a code of two letters followed by a blank, or alone on its line,
+  // makes a weekday reminder; a word of one letter, or the first letters of
+  // two words, are ordinary text.
+  const std::vector<std::string> notes = {Cp("A sehnat dárky"), Cp("O usnesení schůze"), "a",
+                                          "N", "S", "E P", "T Sadova", "POzor"};
+  for (uint16_t weekday = 0; weekday < 7; ++weekday) {
+    FakePlatform platform = ChristmasEve(Join(notes, "\r\n") + "\r\nPo porada");
+    platform.Clock.DayOfWeek = weekday;
+    std::vector<Box> expected;
+    for (const std::string& note : notes) expected.push_back(Note(note));
+    if (weekday == 1) expected.push_back(Reminder(kMonday, "porada"));
+    EXPECT_EQ(Reminders(platform), expected) << "weekday " << weekday;
+  }
+}
+
 TEST(ReminderDiaryTest, EveryKindOfLineEndGivesTheSameBoxes) {
   // A line feed followed by a carriage return is two line ends, with an
   // empty line between them that shows nothing.

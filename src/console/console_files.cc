@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -30,19 +29,57 @@ std::string ProgramPath() {
   return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+int OpenRegularFile(const char* path) {
+  // Without O_NONBLOCK the open itself would wait for a writer when the
+  // name is a FIFO, or for a device to become ready.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+namespace {
+
+// Up to `size` bytes, fewer only at the end of the file; -1 on a failure.
+ssize_t ReadFully(int fd, char* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
 bool SameContent(const std::string& a, const std::string& b) {
-  FILE* fa = std::fopen(a.c_str(), "rb");
-  FILE* fb = std::fopen(b.c_str(), "rb");
-  bool same = fa != nullptr && fb != nullptr;
+  const int fa = OpenRegularFile(a.c_str());
+  const int fb = fa < 0 ? -1 : OpenRegularFile(b.c_str());
+  struct stat ia, ib;
+  bool same = fb >= 0 && fstat(fa, &ia) == 0 && fstat(fb, &ib) == 0 && ia.st_size == ib.st_size;
   while (same) {
     char ba[4096], bb[4096];
-    size_t na = std::fread(ba, 1, sizeof ba, fa);
-    size_t nb = std::fread(bb, 1, sizeof bb, fb);
-    if (na != nb || std::memcmp(ba, bb, na) != 0) same = false;
-    if (na == 0) break;
+    const ssize_t na = ReadFully(fa, ba, sizeof ba);
+    const ssize_t nb = ReadFully(fb, bb, sizeof bb);
+    if (na < 0 || na != nb || std::memcmp(ba, bb, static_cast<size_t>(na)) != 0) same = false;
+    if (na <= 0) break;
   }
-  if (fa != nullptr) std::fclose(fa);
-  if (fb != nullptr) std::fclose(fb);
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
   return same;
 }
 
@@ -70,13 +107,10 @@ std::string NameAsWindowsFindsIt(const char* name) {
 }
 
 DiaryFile* DiaryFile::Open(const char* name) {
-  int fd = open(NameAsWindowsFindsIt(name).c_str(), O_RDONLY | O_CLOEXEC);
+  // A folder, a FIFO or a device of that name is no diary: only a regular
+  // file is read, so a run never waits on the name.
+  int fd = OpenRegularFile(NameAsWindowsFindsIt(name).c_str());
   if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
   DiaryFile* diary = new (std::nothrow) DiaryFile(fd);
   if (diary == nullptr) {
     close(fd);

@@ -10,7 +10,15 @@
 // The full path of the running program; empty when the system cannot say.
 std::string ProgramPath();
 
-// Whether the files at `a` and `b` can both be read and hold the same bytes.
+// A descriptor open for reading on `path` when it is a regular file (after
+// any symbolic links), else -1. The open never waits, whatever the name is.
+int OpenRegularFile(const char* path);
+
+// Whether `path` is a regular file (after any symbolic links).
+bool IsRegularFile(const std::string& path);
+
+// Whether the files at `a` and `b` are regular files that can both be read
+// and hold the same bytes.
 bool SameContent(const std::string& a, const std::string& b);
 
 // Whether two names are the same, ignoring the case of ASCII letters, as
@@ -26,7 +34,7 @@ std::string NameAsWindowsFindsIt(const char* name);
 class DiaryFile : public ByteSource {
  public:
   // The file `name` of the current folder, found as Windows would find it;
-  // nullptr when it cannot be opened or is a folder.
+  // nullptr when it cannot be opened or is not a regular file.
   static DiaryFile* Open(const char* name);
 
   ~DiaryFile() override;

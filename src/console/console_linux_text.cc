@@ -21,21 +21,38 @@ char ByteFromLinux(char32_t c) {
 
 }  // namespace
 
-size_t LinuxTextDecoder::Decide(std::string_view in, bool end) {
-  if (atStart_) {
+size_t LinuxTextDecoder::Decide(std::string_view in, size_t at, bool end) {
+  if (at == 0) {
     const size_t n = in.size() < kByteOrderMark.size() ? in.size() : kByteOrderMark.size();
     if (in.substr(0, n) == kByteOrderMark.substr(0, n)) {
       if (n == kByteOrderMark.size()) {
         kind_ = Kind::Utf8;
-        atStart_ = false;
         return n;  // skipped
       }
       if (!end) return std::string_view::npos;
     }
   }
-  const Utf8Sequence sequence = ReadUtf8Sequence(in);
-  if (sequence.Incomplete && !end) return std::string_view::npos;
-  kind_ = sequence.WellFormed ? Kind::Utf8 : Kind::Cp1250;
+  // The stretch judged runs from here, the first byte above 0x7F, to the
+  // end of the look-ahead; the byte after it is waited for too, to tell a
+  // sequence cut by the stretch's end from one cut by the text's.
+  const size_t stretch = at < lookAhead_ ? lookAhead_ - at : lookAhead_;
+  if (in.size() <= stretch && !end) return std::string_view::npos;
+  const bool cutByStretch = in.size() > stretch;
+  const std::string_view judged = in.substr(0, stretch);
+  kind_ = Kind::Utf8;
+  for (size_t pos = 0; pos < judged.size();) {
+    if (static_cast<uint8_t>(judged[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Utf8Sequence sequence = ReadUtf8Sequence(judged.substr(pos));
+    if (sequence.Incomplete && cutByStretch) break;
+    if (!sequence.WellFormed) {
+      kind_ = Kind::Cp1250;
+      break;
+    }
+    pos += sequence.Length;
+  }
   return 0;
 }
 
@@ -46,14 +63,12 @@ size_t LinuxTextDecoder::Convert(std::string_view in, bool end, char* out, size_
     const auto byte = static_cast<uint8_t>(in[taken]);
     if (byte < 0x80 || kind_ == Kind::Cp1250) {
       out[put++] = in[taken++];
-      atStart_ = false;
       continue;
     }
     if (kind_ == Kind::Undecided) {
-      const size_t skipped = Decide(in.substr(taken), end);
+      const size_t skipped = Decide(in.substr(taken), taken_ + taken, end);
       if (skipped == std::string_view::npos) break;  // the decision needs more bytes
       taken += skipped;
-      atStart_ = false;
       continue;  // the byte once more, now that the kind is known
     }
     const Utf8Sequence sequence = ReadUtf8Sequence(in.substr(taken));
@@ -61,18 +76,21 @@ size_t LinuxTextDecoder::Convert(std::string_view in, bool end, char* out, size_
     out[put++] = sequence.WellFormed ? ByteFromLinux(sequence.Value) : '?';
     taken += sequence.Length;
   }
+  taken_ += taken;
   *written = put;
   return taken;
 }
 
-std::string WordFromLinux(std::string_view word) {
-  std::string converted(word.size(), '\0');
-  LinuxTextDecoder decoder;
+std::string TextFromLinux(std::string_view text, size_t lookAhead) {
+  std::string converted(text.size(), '\0');
+  LinuxTextDecoder decoder(lookAhead);
   size_t written = 0;
-  decoder.Convert(word, true, converted.data(), converted.size(), &written);
+  decoder.Convert(text, true, converted.data(), converted.size(), &written);
   converted.resize(written);
   return converted;
 }
+
+std::string WordFromLinux(std::string_view word) { return TextFromLinux(word, word.size()); }
 
 std::string WordForLinux(std::string_view cp1250) {
   std::string utf8;
@@ -118,8 +136,9 @@ uint32_t LinuxTextReader::Read(char* buffer, uint32_t size, uint32_t* got) {
     end_ -= start_;
     start_ = 0;
     uint32_t read = 0;
-    const uint32_t error =
-        source_.ReadBytes(buffer_ + end_, static_cast<uint32_t>(kBufferSize - end_), &read);
+    const size_t room = kBufferSize - end_;
+    const uint32_t error = source_.ReadBytes(
+        buffer_ + end_, room < kReadSize ? static_cast<uint32_t>(room) : kReadSize, &read);
     if (error != 0) return error;
     if (read == 0) atEnd_ = true;
     end_ += read;

@@ -2,11 +2,16 @@
 //
 // On Linux the diary and the command line are usually UTF-8, but a diary
 // brought from Windows holds Windows-1250 bytes. The two agree below 0x80,
-// so a text is judged at its first byte above 0x7F: it is UTF-8 when it
-// begins with a UTF-8 byte-order mark (which is skipped) or when that byte
-// starts a well-formed UTF-8 sequence, and Windows-1250 otherwise. UTF-8 is
-// converted to Windows-1250 as it is read; a character the code page lacks,
-// and any malformed byte after the decision, becomes "?".
+// and a few pairs of Windows-1250 letters ("Úž" is 0xDA 0x9E) happen to be
+// well-formed UTF-8 too, so a text is judged over a stretch of it: it is
+// UTF-8 when it begins with a UTF-8 byte-order mark (which is skipped), or
+// when every byte above 0x7F in its first 4 KB (a command-line word: all of
+// it) belongs to a well-formed UTF-8 sequence; otherwise it is
+// Windows-1250. A sequence that the end of those 4 KB cuts in two does not
+// count against UTF-8. When the first 4 KB hold no byte above 0x7F at all,
+// the 4 KB from the first such byte are judged instead. UTF-8 is converted
+// to Windows-1250 as it is read; a character the code page lacks, and any
+// malformed byte after the stretch judged, becomes "?".
 //
 // The five byte values Windows-1250 leaves undefined go both ways as the
 // control characters of the same number (U+0081 ...), as in the code page
@@ -24,24 +29,38 @@ class LinuxTextDecoder {
  public:
   enum class Kind { Undecided, Utf8, Cp1250 };
 
+  // How much of a file is judged: its first 4 KB.
+  static constexpr size_t kFileLookAhead = 4096;
+
+  // A decoder that judges the first `lookAhead` bytes of the text (at least
+  // 1).
+  explicit LinuxTextDecoder(size_t lookAhead = kFileLookAhead)
+      : lookAhead_(lookAhead == 0 ? 1 : lookAhead) {}
+
   // Converts from the front of `in`, writing at most `room` bytes to `out`
   // (never more than it takes from `in`), and returns how many bytes of
   // `in` it took; *written tells how many it wrote. Unless `end` says that
   // nothing follows `in`, it stops before a sequence that the bytes still to
-  // come may complete, so the caller passes those bytes again with more.
+  // come may complete, and, while the text is not judged yet, at its first
+  // byte above 0x7F until `in` holds the stretch judged and one byte more;
+  // the caller passes those bytes again with more.
   size_t Convert(std::string_view in, bool end, char* out, size_t room, size_t* written);
 
   Kind kind() const { return kind_; }
 
  private:
-  size_t Decide(std::string_view in, bool end);
+  size_t Decide(std::string_view in, size_t at, bool end);
 
+  size_t lookAhead_;
   Kind kind_ = Kind::Undecided;
-  bool atStart_ = true;  // nothing taken yet, so a byte-order mark may follow
+  size_t taken_ = 0;  // how many bytes of the text were taken before
 };
 
-// A word of the command line, judged by itself, in Windows-1250.
+// A word of the command line, judged by itself as a whole, in Windows-1250.
 std::string WordFromLinux(std::string_view word);
+
+// A whole text in Windows-1250, its first `lookAhead` bytes judged.
+std::string TextFromLinux(std::string_view text, size_t lookAhead);
 
 // A Windows-1250 word in UTF-8, which WordFromLinux turns back into exactly
 // the same bytes.
@@ -62,18 +81,25 @@ class ByteSource {
 };
 
 // Reads a text file as Windows-1250, converting a UTF-8 one while it is
-// read: through a buffer of 256 bytes, so that a file of any size takes no
-// more memory than that.
+// read: 256 bytes a read, into a buffer that holds the stretch judged, so
+// that a file of any size takes no more memory than that.
 class LinuxTextReader {
  public:
-  explicit LinuxTextReader(ByteSource& source) : source_(source) {}
+  // `lookAhead`, the stretch judged, is at most the file's 4 KB.
+  explicit LinuxTextReader(ByteSource& source, size_t lookAhead = LinuxTextDecoder::kFileLookAhead)
+      : source_(source),
+        decoder_(lookAhead < LinuxTextDecoder::kFileLookAhead ? lookAhead
+                                                              : LinuxTextDecoder::kFileLookAhead) {}
 
   // Up to `size` bytes of the converted text; 0 bytes at its end. Returns
   // 0, or the error code of a read of the file that failed.
   uint32_t Read(char* buffer, uint32_t size, uint32_t* got);
 
  private:
-  static constexpr size_t kBufferSize = 256;
+  static constexpr uint32_t kReadSize = 256;
+  // The stretch judged and the byte after it, which tells whether a
+  // sequence at its end is cut by the stretch's end or by the file's.
+  static constexpr size_t kBufferSize = LinuxTextDecoder::kFileLookAhead + 1;
 
   ByteSource& source_;
   LinuxTextDecoder decoder_;

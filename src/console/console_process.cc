@@ -1,6 +1,7 @@
 #include "console_process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,7 @@
 
 // A pipe closed on exec tells an exec that failed from a program that ran:
 // the child writes its errno into it only when the exec did not happen.
-Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments,
-                    bool search) {
+Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arguments) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Started::No;
   std::vector<char*> argv;
@@ -26,11 +26,7 @@ Started RunToItsEnd(const std::string& path, const std::vector<std::string>& arg
   }
   if (child == 0) {
     close(report[0]);
-    if (search) {
-      execvp(path.c_str(), argv.data());
-    } else {
-      execv(path.c_str(), argv.data());
-    }
+    execv(path.c_str(), argv.data());
     int error = errno;
     ssize_t ignored = write(report[1], &error, sizeof error);
     (void)ignored;
@@ -62,4 +58,40 @@ std::string LinuxEditionPath(std::string path) {
     path[i] = AsciiLower(path[i]);
   }
   return path;
+}
+
+std::vector<std::string> ProgramFolders(const char* pathVariable) {
+  std::string path = pathVariable != nullptr ? pathVariable : "";
+  if (path.empty()) {
+    const size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size > 0) {
+      path.resize(size);
+      confstr(_CS_PATH, path.data(), size);
+      path.resize(size - 1);  // its NUL
+    }
+  }
+  std::vector<std::string> folders;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = path.find(':', start);
+    const std::string entry = path.substr(start, colon - start);
+    if (!entry.empty() && entry[0] == '/') folders.push_back(entry);
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return folders;
+}
+
+std::string FindProgram(const std::string& name, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    std::string candidate = folder;
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::string();
 }

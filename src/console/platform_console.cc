@@ -108,6 +108,9 @@ class ConsolePlatform : public Platform {
     size_t close = line.find('"', 1);
     if (close == std::string::npos) return false;
     std::string path = LinuxEditionPath(line.substr(1, close - 1));
+    // Only a program file is started: a FIFO or a device of the edition's
+    // name is no edition.
+    if (!IsRegularFile(path)) return false;
     ArgumentList words;
     SplitCommandLine(line, path, words);
     // In UTF-8, which the edition turns back into exactly these words.
@@ -115,15 +118,17 @@ class ConsolePlatform : public Platform {
     for (size_t i = 1; i <= words.ArgumentCount(); ++i) {
       arguments.push_back(WordForLinux(words.Entry(i)));
     }
-    return RunToItsEnd(path, arguments, false) != Started::No;
+    return RunToItsEnd(path, arguments) != Started::No;
   }
 
   intptr_t OpenAddress(const char* address) override {
-    // The desktop's usual opener, when there is one; the address is passed
+    // The desktop's usual opener, when there is one, found in the absolute
+    // folders of PATH, never in the current folder; the address is passed
     // as one argument, never through a shell.
     constexpr intptr_t kOpened = 42, kNoOpener = 2;
-    return RunToItsEnd("xdg-open", {"xdg-open", address}, true) == Started::Succeeded ? kOpened
-                                                                                      : kNoOpener;
+    const std::string opener = FindProgram("xdg-open", ProgramFolders(std::getenv("PATH")));
+    if (opener.empty()) return kNoOpener;
+    return RunToItsEnd(opener, {"xdg-open", address}) == Started::Succeeded ? kOpened : kNoOpener;
   }
 
   void InstallExceptionFilter() override {

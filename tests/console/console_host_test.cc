@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -33,6 +35,7 @@ const std::string kHost = KX5_BINARY;
 const std::string kHost2008 = KX8_BINARY;
 const std::string kWatchwordsFile = KX_WATCHWORDS_DAT_PATH;
 const std::string kWatchwordsFile2008 = KX_FIXTURE_DAT_2008_PATH;
+const std::string kSampleDiary = KX_SAMPLE_DIARY_PATH;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -378,9 +381,8 @@ TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
       {"Windows-1250", "DIAR.TXT", Cp1250(lines), shown},
       {"a name in small letters", "diar.txt", lines, shown},
       {"a name in mixed case", "Diar.Txt", Cp1250(lines), shown},
-      // A character the code page lacks, and a malformed byte, become "?".
-      {"UTF-8 beyond Windows-1250", "DIAR.TXT", "7.3. mañana ✓ \xC3x\n",
-       OkBox("7.3. ", "ma?ana ? ?x")},
+      // A character the code page lacks becomes "?".
+      {"UTF-8 beyond Windows-1250", "DIAR.TXT", "7.3. mañana ✓\n", OkBox("7.3. ", "ma?ana ?")},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -388,6 +390,50 @@ TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
     HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + c.reminders) << c.what;
+  }
+}
+
+TEST(ConsoleHostTest, AWindows1250DiaryThatBeginsLikeUtf8) {
+  // "Úž", "Úš" and "ÚŽ" in Windows-1250 happen to be well-formed UTF-8
+  // pairs: the diary's later letters tell it from UTF-8.
+  for (const std::string first : {"Úžasný den", "Úšklebek", "ÚŽINA"}) {
+    const std::string lines = first + "\r\n7.3. Štědrý den či účet\r\n";
+    const std::string shown = OkBox(kUndated, first) + OkBox("7.3. ", "Štědrý den či účet");
+    for (const std::string& bytes : {Cp1250(lines), lines}) {
+      TemporaryFolder folder;
+      WriteFile(folder.path() / "DIAR.TXT", bytes);
+      HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+      EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + shown)
+          << first << (bytes == lines ? " in UTF-8" : " in Windows-1250");
+    }
+  }
+}
+
+TEST(ConsoleHostTest, ADiaryThatIsNoRegularFileIsNoDiary) {
+  // A FIFO would make the open wait for a writer for ever; like a folder,
+  // such a name gives no reminders, and the run ends at once.
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& folder)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "DIAR.TXT").c_str(), 0644), 0); }},
+      {"a FIFO in small letters",
+       [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "diar.txt").c_str(), 0644), 0); }},
+      {"a link to a FIFO",
+       [](const fs::path& f) {
+         ASSERT_EQ(mkfifo((f / "pipe").c_str(), 0644), 0);
+         fs::create_symlink(f / "pipe", f / "DIAR.TXT");
+       }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f / "DIAR.TXT"); }},
+      {"a device", [](const fs::path& f) { fs::create_symlink("/dev/null", f / "DIAR.TXT"); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    c.make(folder.path());
+    HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7)) << c.what;
   }
 }
 
@@ -411,10 +457,45 @@ TEST(ConsoleHostTest, OfSeveralNamesTheDiaryIsTheOneWindowsWouldFind) {
 }
 
 TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
+  // Each word is judged by all its bytes, so "Úž" at its front does not make
+  // a Windows-1250 word UTF-8.
   TemporaryFolder folder;
-  for (const std::string& word : {std::string("Pondělí"), Cp1250("Pondělí")}) {
-    HostRun run = RunHost(kHost, {word}, folder.path());
-    EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   Pondělí"));
+  for (const std::string text : {"Pondělí", "Úžasný", "Úšklebek_čert"}) {
+    for (const std::string& word : {std::string(text), Cp1250(text)}) {
+      HostRun run = RunHost(kHost, {word}, folder.path());
+      EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   " + std::string(text))) << text;
+    }
+  }
+}
+
+TEST(ConsoleHostTest, ADateTheCalendarLacksShowsTheTextsOfItsPlace) {
+  // The table has 31 places a month, in a row: a date the calendar lacks
+  // shows the texts of the place it falls on, or empty ones; its diary lines
+  // are due in a run for that very date.
+  struct Case {
+    std::string date;
+    std::optional<size_t> place;  // of the texts shown, counted from 1 January
+  };
+  const Case cases[] = {
+      {"32.1.2005", 31},         // 1 February
+      {"32.4.2005", 4 * 31},     // 1 May
+      {"0.4.2005", 3 * 31 - 1},  // 31 March
+      {"31.2.2005", {}},        {"29.2.2005", {}},  {"31.4.2005", {}}, {"0.3.2005", {}},
+      {"0.1.2005", {}},         {"32.12.2005", {}}, {"7.13.2005", {}},
+  };
+  TemporaryFolder folder;
+  WriteFile(folder.path() / "DIAR.TXT", "31.2. druhy\r\n32.1. treti\r\n0.4. ctvrty\r\n");
+  for (const Case& c : cases) {
+    const std::string texts =
+        !c.place ? OkBox("Tavra " + c.date + " SZ", "") + OkBox("Tavra " + c.date + " NZ", "")
+                 : OkBox("Tavra " + c.date + " SZ", DataFileText(2 * *c.place)) +
+                       OkBox("Tavra " + c.date + " NZ", DataFileText(2 * *c.place + 1));
+    std::string reminders;
+    if (c.date == "31.2.2005") reminders = OkBox("31.2. ", "druhy");
+    if (c.date == "32.1.2005") reminders = OkBox("32.1. ", "treti");
+    if (c.date == "0.4.2005") reminders = OkBox("0.4. ", "ctvrty");
+    HostRun run = RunHost(kHost, {c.date}, folder.path());
+    EXPECT_EQ(run.output, texts + reminders) << c.date;
   }
 }
 
@@ -523,6 +604,34 @@ TEST(ConsoleHostTest, WithNoEditionAtHandTheQuestionThenTheReminders) {
   }
 }
 
+TEST(ConsoleHostTest, AnEditionThatIsNoRegularFileIsNeitherComparedNorStarted) {
+  // Comparing a FIFO with the running program would wait for a writer.
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& program)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo((p / "kx6").c_str(), 0755), 0); }},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         ASSERT_EQ(mkfifo((p / "pipe").c_str(), 0755), 0);
+         fs::create_symlink(p / "pipe", p / "kx6");
+       }},
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p / "kx6"); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p / "kx6"); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const fs::path program = folder.Sub("program");
+    const fs::path host = CopyHost(program);
+    c.make(program);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, DeclinedRunOutput()) << c.what;
+  }
+}
+
 TEST(ConsoleHostTest, ACopyOfItselfUnderTheYearsNameIsNotStarted) {
   TemporaryFolder folder;
   const fs::path program = folder.Sub("program");
@@ -621,6 +730,35 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
   }
 }
 
+TEST(ConsoleHostTest, TheOpenerIsNeverTakenFromTheCurrentFolder) {
+  // An empty entry of PATH, or a relative one, would find the opener in the
+  // folder the user happens to be in, where anyone may have put one.
+  std::vector<std::string> paths = {":", ".", "bin", "./bin:"};
+  // An empty PATH means the system's default path; where that holds a real
+  // opener the run would use it, so the case is left to the unit tests.
+  bool systemOpener = false;
+  for (const char* folder : {"/bin", "/usr/bin", "/usr/local/bin"}) {
+    systemOpener = systemOpener || access((std::string(folder) + "/xdg-open").c_str(), X_OK) == 0;
+  }
+  if (!systemOpener) paths.push_back("");
+  for (const std::string& path : paths) {
+    TemporaryFolder folder;
+    const fs::path host = CopyHost(folder.Sub("program"));
+    const fs::path record = folder.Sub("record");
+    const std::string opener = "#!/bin/sh\n: > '" + (record / "opened").string() + "'\n";
+    WriteFile(folder.path() / "xdg-open", opener, true);
+    WriteFile(folder.Sub("bin") / "xdg-open", opener, true);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("poznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", path);
+    EXPECT_EQ(run.exitCode, 0) << "PATH=" << path;
+    EXPECT_EQ(run.output, QuestionBox(true) +
+                              WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…") +
+                              OkBox(kUndated, "poznámka"))
+        << "PATH=" << path;
+    EXPECT_FALSE(fs::exists(record / "opened")) << "PATH=" << path;
+  }
+}
+
 TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
   struct Case {
     std::string input;
@@ -641,6 +779,126 @@ TEST(ConsoleHostTest, TheQuestionsDefaultIsYesAsOnWindows) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, QuestionBox(c.yes)) << testing::PrintToString(c.input);
     EXPECT_EQ(fs::exists(record / "opened"), c.yes) << testing::PrintToString(c.input);
+  }
+}
+
+// The sample diary that the installer writes: each kind of line explained
+// on a comment line of its own, and below it an example that is a comment
+// too, until its ";" is deleted.
+struct SampleExample {
+  std::string line;  // the example without its ";"
+  std::vector<std::string> arguments;
+  std::string clock;  // a date for the clock (faketime); empty: the real one
+  std::string boxes;  // what the run shows
+};
+
+std::vector<SampleExample> SampleExamples() {
+  return {
+      // 7 March 2005 is a Monday, the 8th a Tuesday.
+      {" PO Porada v devět",
+       {"7.3.2005"},
+       "2005-03-07 08:00:00",
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox("Pondělí", "Porada v devět")},
+      {" PO Porada v devět", {"7.3.2005"}, "2005-03-08 08:00:00", DayTextBoxes("7.3.2005", 3, 7)},
+      {" 24 Zaplatit nájem",
+       {"24.1.2005"},
+       "",
+       DayTextBoxes("24.1.2005", 1, 24) + OkBox("24 ", "Zaplatit nájem")},
+      {" 24.12. Štědrý den",
+       {"24.12.2005"},
+       "",
+       DayTextBoxes("24.12.2005", 12, 24) + OkBox("24.12. ", "Štědrý den")},
+      {" 1.5.2030 Sraz po letech",
+       {"1.5.2030"},
+       "",
+       QuestionBox(false) + OkBox("1.5.2030 ", "Sraz po letech")},
+      {" Zalít květiny",
+       {"7.3.2005"},
+       "",
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox(kUndated, "Zalít květiny")},
+  };
+}
+
+// The lines of a file, each with its line end.
+std::vector<std::string> LinesWithEnds(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    lines.push_back(bytes.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
+TEST(ConsoleHostTest, TheSampleDiaryIsWindows1250WithItsLinesAligned) {
+  const std::string sample = ReadFile(kSampleDiary);
+  ASSERT_FALSE(sample.empty());
+  // Windows-1250, so that the Windows edition shows its letters.
+  EXPECT_FALSE(Utf8ToCp1250(sample, nullptr, nullptr)) << "the sample is UTF-8";
+  EXPECT_NE(Cp1250ToUtf8(sample).find("Diář programu Korvana"), std::string::npos);
+  for (const std::string& line : LinesWithEnds(sample)) {
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n") << Cp1250ToUtf8(line);
+    // Every line a comment, its text from the third column on.
+    const std::string text = line.substr(0, line.size() - 2);
+    EXPECT_TRUE(text == ";" || (text.rfind("; ", 0) == 0 && text.size() > 2 && text[2] != ' '))
+        << Cp1250ToUtf8(line);
+    EXPECT_LE(text.size(), 79u) << Cp1250ToUtf8(line);  // one byte a letter
+  }
+  // As it stands it shows nothing.
+  TemporaryFolder folder;
+  WriteFile(folder.path() / "DIAR.TXT", sample);
+  EXPECT_EQ(RunHost(kHost, {"7.3.2005"}, folder.path()).output, DayTextBoxes("7.3.2005", 3, 7));
+}
+
+TEST(ConsoleHostTest, EachExampleOfTheSampleDiaryBecomesTheReminderItsLineAboveDescribes) {
+  const std::vector<std::string> lines = LinesWithEnds(ReadFile(kSampleDiary));
+  // Every explanation (a comment that ends with a colon) has its example
+  // below it, and each example here stands in the sample.
+  std::vector<std::string> examples;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string text = Cp1250ToUtf8(lines[i].substr(0, lines[i].size() - 2));
+    if (text.size() > 2 && text.back() == ':') {
+      examples.push_back(Cp1250ToUtf8(lines[i + 1].substr(1, lines[i + 1].size() - 3)));
+    }
+  }
+  std::vector<std::string> tested;
+  for (const SampleExample& example : SampleExamples()) {
+    if (tested.empty() || tested.back() != example.line) tested.push_back(example.line);
+  }
+  EXPECT_EQ(examples, tested);
+
+  for (const SampleExample& example : SampleExamples()) {
+    const std::string commented = ";" + Cp1250(example.line) + "\r\n";
+    std::string diary;
+    int found = 0;
+    for (const std::string& line : lines) {
+      if (line == commented) {
+        diary += line.substr(1);  // its ";" deleted
+        ++found;
+      } else {
+        diary += line;
+      }
+    }
+    ASSERT_EQ(found, 1) << example.line;
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "DIAR.TXT", diary);
+    HostRun run;
+    if (example.clock.empty()) {
+      run = RunHost(kHost, example.arguments, folder.path());
+    } else {
+#if KX_HOST_SANITIZED
+      // libfaketime and AddressSanitizer do not start together; the plain
+      // builds run this case.
+      continue;
+#endif
+      std::vector<std::string> arguments = {example.clock, kHost};
+      arguments.insert(arguments.end(), example.arguments.begin(), example.arguments.end());
+      run = RunHost("/usr/bin/faketime", arguments, folder.path());
+    }
+    EXPECT_EQ(run.exitCode, 0) << example.line;
+    EXPECT_EQ(run.output, example.boxes) << example.line << ", clock " << example.clock;
   }
 }
 

@@ -33,18 +33,25 @@ std::vector<Judged> JudgedTexts() {
       {"the mark skipped", kMark + "7.3. Úterní", Cp1250("7.3. Úterní")},
       {"the mark alone", kMark, ""},
       {"Windows-1250", Cp1250("Pondělí Úterý"), Cp1250("Pondělí Úterý")},
-      // The first byte above 0x7F decides: ì l is no UTF-8, so the later
-      // bytes of a UTF-8 look stay as they are.
+      // Every byte above 0x7F is judged, not only the first: a few pairs of
+      // Windows-1250 letters are well-formed UTF-8 ("Úž" is 0xDA 0x9E), and
+      // so may be a text's first accented letters.
+      {"Windows-1250 that begins like UTF-8", Cp1250("Úžasný den"), Cp1250("Úžasný den")},
+      {"Windows-1250 that looks like UTF-8 up to a later line",
+       Cp1250("Úšklebek\r\n24.12. Štědrý den či účet\r\n"),
+       Cp1250("Úšklebek\r\n24.12. Štědrý den či účet\r\n")},
+      {"capitals of Windows-1250", Cp1250("ÚŽINA a čert"), Cp1250("ÚŽINA a čert")},
+      {"the same in UTF-8", "Úžasný den, Úšklebek, ÚŽINA", Cp1250("Úžasný den, Úšklebek, ÚŽINA")},
       {"Windows-1250 that later looks like UTF-8", Cp1250("Pondělí") + "Ä›",
        Cp1250("Pondělí") + "Ä›"},
-      {"UTF-8 later holding Windows-1250", "ě" + Cp1250("ě") + "x", Cp1250("ě") + "?x"},
+      {"UTF-8 later holding Windows-1250", "ě" + Cp1250("ě") + "x", "\xC4\x9B" + Cp1250("ě") + "x"},
       // A character the code page lacks becomes "?", from two to four bytes.
       {"beyond the code page", "mañana ✓ 𝄞!", "ma?ana ? ?!"},
-      // A malformed sequence after the decision is one "?" for its lead and
-      // the continuation bytes that fit it; a line end is never swallowed.
-      {"a sequence cut by a line end", "ě\xE2\x82\nx", Cp1250("ě") + "?\nx"},
-      {"a stray continuation byte", "ě\x80\x80", Cp1250("ě") + "??"},
-      {"a cut sequence at the end", "ě\xF0\x9F\x98", Cp1250("ě") + "?"},
+      // A malformed sequence makes the text Windows-1250, a line end and a
+      // cut sequence at the end included.
+      {"a sequence cut by a line end", "ě\xE2\x82\nx", "\xC4\x9B\xE2\x82\nx"},
+      {"a stray continuation byte", "ě\x80\x80", "\xC4\x9B\x80\x80"},
+      {"a cut sequence at the end", "ě\xF0\x9F\x98", "\xC4\x9B\xF0\x9F\x98"},
       // An overlong form, a surrogate, a value above U+10FFFF and bytes no
       // UTF-8 holds are not well-formed, so a text that starts so is
       // Windows-1250.
@@ -61,7 +68,7 @@ std::vector<Judged> JudgedTexts() {
   };
 }
 
-TEST(ConsoleLinuxTextTest, AWordIsJudgedAtItsFirstByteAbove0x7F) {
+TEST(ConsoleLinuxTextTest, AWordIsJudgedByAllItsBytesAbove0x7F) {
   for (const Judged& c : JudgedTexts()) {
     EXPECT_EQ(WordFromLinux(c.bytes), c.cp1250) << c.what;
   }
@@ -123,6 +130,66 @@ TEST(ConsoleLinuxTextTest, AFileReadsTheSameHoweverItsBytesCome) {
   }
 }
 
+// `size` bytes of ASCII text, in lines.
+std::string Ascii(size_t size) {
+  std::string text;
+  while (text.size() < size) text += text.size() % 40 == 38 ? '\n' : 'x';
+  return text;
+}
+
+TEST(ConsoleLinuxTextTest, AFileIsJudgedByItsFirst4KB) {
+  // Beyond its first 4 KB a file is not judged: what is malformed there
+  // becomes "?" in a UTF-8 file. A word is judged as a whole, so the same
+  // bytes as a word are Windows-1250.
+  const std::string late = Cp1250(" účet");
+  const std::string lateAsRead = " ??et";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string file;  // as a file reads
+  };
+  const Case cases[] = {
+      {"UTF-8 in the first 4 KB, Windows-1250 after them", "ě" + Ascii(4094) + late,
+       Cp1250("ě") + Ascii(4094) + lateAsRead},
+      // A sequence that the end of the 4 KB cuts in two does not count
+      // against UTF-8, whatever follows it.
+      {"a character across the end of the 4 KB", Ascii(4095) + "ž" + late,
+       Ascii(4095) + "\x9E" + lateAsRead},
+      {"a lead byte at the end of the 4 KB", Ascii(4095) + "\xC5x" + late,
+       Ascii(4095) + "?x" + lateAsRead},
+      // The end of the file cuts it: malformed.
+      {"a lead byte that ends a file of 4 KB", Ascii(4095) + "\xC5", Ascii(4095) + "\xC5"},
+      {"Windows-1250 within the first 4 KB", "ě" + Ascii(4000) + late,
+       "\xC4\x9B" + Ascii(4000) + late},
+      // When the first 4 KB hold no byte above 0x7F, the 4 KB from the first
+      // one are judged.
+      {"Windows-1250 after 4 KB of ASCII", Ascii(5000) + Cp1250("Úšklebek, Štědrý den"),
+       Ascii(5000) + Cp1250("Úšklebek, Štědrý den")},
+      {"UTF-8 after 4 KB of ASCII", Ascii(5000) + "Úšklebek, Štědrý den",
+       Ascii(5000) + Cp1250("Úšklebek, Štědrý den")},
+      {"4 KB of UTF-8 after 4 KB of ASCII, then Windows-1250",
+       Ascii(5000) + "ě" + Ascii(4094) + late,
+       Ascii(5000) + Cp1250("ě") + Ascii(4094) + lateAsRead},
+      {"a byte-order mark before anything", "\xEF\xBB\xBF" + Ascii(10) + late,
+       Ascii(10) + lateAsRead},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextFromLinux(c.bytes, LinuxTextDecoder::kFileLookAhead), c.file) << c.what;
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{256}}) {
+      for (uint32_t size : {1u, 256u}) {
+        PiecedFile file(c.bytes, piece);
+        LinuxTextReader reader(file);
+        EXPECT_EQ(ReadAll(reader, size), c.file)
+            << c.what << ", pieces of " << piece << ", reads of " << size;
+        for (uint32_t asked : file.asked) EXPECT_LE(asked, 256u) << c.what;
+      }
+    }
+  }
+  // As words, judged whole.
+  EXPECT_EQ(WordFromLinux("ě" + Ascii(4094) + late), "\xC4\x9B" + Ascii(4094) + late);
+  EXPECT_EQ(WordFromLinux(Ascii(4095) + "ž" + late), Ascii(4095) + "\xC5\xBE" + late);
+}
+
 TEST(ConsoleLinuxTextTest, ALongFileGoesThroughTheSmallBuffer) {
   // Three-byte characters across every boundary of the buffer, and a byte-
   // order mark: the file is read once, never more than 256 bytes at a time.
@@ -143,17 +210,29 @@ TEST(ConsoleLinuxTextTest, ALongFileGoesThroughTheSmallBuffer) {
 }
 
 TEST(ConsoleLinuxTextTest, AFailedReadIsReportedAfterWhatCameBefore) {
-  PiecedFile file("7.3. první\n7.3. druhá\n", 8, 3);
-  LinuxTextReader reader(file);
-  std::string before;
-  char buffer[256];
-  uint32_t got = 0, error = 0;
-  while ((error = reader.Read(buffer, sizeof buffer, &got)) == 0 && got > 0) {
-    before.append(buffer, got);
+  struct Case {
+    std::string bytes;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"7.3. prvni\n7.3. druha\n", "7.3. prvni\n7.3. "},  // the two reads before the failure
+      // The bytes from the first one above 0x7F wait for the judgement,
+      // which the failure cuts short.
+      {"7.3. první\n7.3. druhá\n", "7.3. prvn"},
+  };
+  for (const Case& c : cases) {
+    PiecedFile file(c.bytes, 8, 3);
+    LinuxTextReader reader(file);
+    std::string before;
+    char buffer[256];
+    uint32_t got = 0, error = 0;
+    while ((error = reader.Read(buffer, sizeof buffer, &got)) == 0 && got > 0) {
+      before.append(buffer, got);
+    }
+    EXPECT_EQ(error, 30u);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(before, c.before);
   }
-  EXPECT_EQ(error, 30u);
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(before, Cp1250("7.3. první\n7.3.")) << "the two reads before the failure";
 }
 
 TEST(ConsoleLinuxTextTest, EveryWordIsPassedOnIntact) {

@@ -1,13 +1,15 @@
 // The console host's own conversions over arbitrary bytes: a diary read as
 // Linux text, however its bytes come from the file and however much the
 // program asks for at a time, reads the same as the whole text judged at
-// once; valid UTF-8 converts as the code page's own table says; every
-// word survives being passed on to another edition; and what reaches the
-// terminal is well-formed UTF-8 without a control byte but the line breaks
-// of a box's text.
+// once over the same stretch (the diary's 4 KB, or a shorter one, so that
+// the stretch's end falls inside the input); valid UTF-8 converts as the
+// code page's own table says; every word survives being passed on to
+// another edition; and what reaches the terminal is well-formed UTF-8
+// without a control byte but the line breaks of a box's text.
 //
-// Input: the size of the file's pieces and of the program's reads (1 byte
-// each), then the bytes of the text.
+// Input: the size of the file's pieces (its low 6 bits) and the stretch
+// judged (its high 2 bits) in 1 byte, the size of the program's reads in 1
+// byte, then the bytes of the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,7 +99,10 @@ size_t LineBreaks(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  const size_t piece = 1 + input.Byte() % 64;
+  const uint8_t shape = input.Byte();
+  const size_t piece = 1 + shape % 64;
+  const size_t stretches[] = {LinuxTextDecoder::kFileLookAhead, 3, 17, 200};
+  const size_t lookAhead = stretches[shape >> 6];
   const uint32_t readSize = 1 + input.Byte();
   const std::string_view text = input.Rest();
 
@@ -108,9 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : text) high = high || static_cast<uint8_t>(c) >= 0x80;
   if (!high) FUZZ_CHECK(whole == text);
 
+  // Judged over a stretch as a file is: over all of it, the same as a word.
+  const std::string judged = TextFromLinux(text, lookAhead);
+  if (lookAhead >= text.size()) FUZZ_CHECK(judged == whole);
+
   // Read as the diary is, in pieces.
   PiecedFile file(text, piece);
-  LinuxTextReader reader(file);
+  LinuxTextReader reader(file, lookAhead);
   std::string read;
   std::vector<char> buffer(readSize);
   for (;;) {
@@ -120,13 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got == 0) break;
     read.append(buffer.data(), got);
   }
-  FUZZ_CHECK(read == whole);
+  FUZZ_CHECK(read == judged);
 
   // UTF-8 that the code page can hold whole converts as its table says.
   std::string_view utf8 = text;
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   std::string table;
-  if (Utf8ToCp1250(utf8, &table, nullptr)) FUZZ_CHECK(whole == table);
+  if (Utf8ToCp1250(utf8, &table, nullptr)) {
+    FUZZ_CHECK(whole == table);
+    FUZZ_CHECK(judged == table);
+  }
 
   // Any word, passed on in UTF-8, is read back as it was. A word holds no
   // NUL.

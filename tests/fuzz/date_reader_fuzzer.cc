@@ -84,12 +84,15 @@ void CheckReadWeekday(std::string_view before) {
   uint16_t weekday = ReadWeekday(text);
   FUZZ_CHECK(IsTail(text, before));
 
-  size_t length = before.size() < 3 ? before.size() : 3;
-  std::string piece(before.substr(0, length));
+  // A code: the first two bytes, in capitals, with the blank that follows
+  // them or the end of the text, stand in the codes as one of them.
+  std::string piece(before.substr(0, 3));
+  if (piece.size() == 2) piece += ' ';
   for (char& c : piece) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  size_t found = piece.empty() ? std::string_view::npos : WeekdayCodes.find(piece);
+  size_t found = piece.size() == 3 ? WeekdayCodes.find(piece) : std::string_view::npos;
+  if (found % 3 != 0) found = std::string_view::npos;
   if (weekday == kNone) {
     FUZZ_CHECK(found == std::string_view::npos);
     FUZZ_CHECK(text.size() == before.size());
@@ -97,8 +100,8 @@ void CheckReadWeekday(std::string_view before) {
   }
   FUZZ_CHECK(weekday <= 6);
   FUZZ_CHECK(found != std::string_view::npos);
-  FUZZ_CHECK((found + 1) / 3 == weekday);
-  FUZZ_CHECK(text.size() == before.size() - length);
+  FUZZ_CHECK(found / 3 == weekday);
+  FUZZ_CHECK(text.size() == before.size() - (before.size() < 3 ? before.size() : 3));
 }
 
 }  // namespace
