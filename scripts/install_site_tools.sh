@@ -2,14 +2,12 @@
 # Installs what the web page's tests need on Debian 12, as root: Chromium
 # with its WebDriver and Python's Selenium to drive it, Node.js with npm for
 # the HTML validator (the version pinned in tests/site/package-lock.json,
-# installed into tests/site/node_modules), and libfaketime (with its 32-bit
-# library, which the 32-bit Wine loads) for the walk
-# under Wine with the clock in another year. What is present is left alone,
+# installed into tests/site/node_modules). What is present is left alone,
 # so running it again changes nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(chromium chromium-driver python3-selenium nodejs faketime libfaketime libfaketime:i386)
+packages=(chromium chromium-driver python3-selenium nodejs)
 # Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null || packages+=(npm)
 
