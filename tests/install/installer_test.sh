@@ -23,17 +23,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 session_script="$here/../wine/wine_session.sh"
 export HOME="$home"
 
-failures=0
-fail() {
-  echo "FAILED $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok     $*"; }
-check() {  # check WHAT COMMAND...: passes when the command succeeds
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else fail "$what"; fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 finish() {
   if ((failures)); then
     echo "$failures check(s) failed"

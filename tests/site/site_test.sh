@@ -20,17 +20,8 @@ tool=$native/tools/watchwords_tool
 texts_2008=$native/generated/texts_2008.dat
 python=/usr/bin/python3  # Debian's, with its Selenium
 
-failures=0
-fail() {
-  echo "FAILED $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok     $*"; }
-check() {
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else fail "$what"; fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 step() { printf -- '--- %s\n' "$*"; }
 
 "$root/scripts/install_site_tools.sh"

@@ -27,17 +27,8 @@ stand_in=$win32/tests/wine/edition_stand_in.exe
 probe=$win32/tests/install/install_probe.exe
 home_address="http://$host/tavra.htm"
 
-failures=0
-fail() {
-  echo "FAILED $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok     $*"; }
-check() {
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else fail "$what"; fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 win() { "$session_script" run "$session" "$@"; }
 probe() { win "path:$probe" "$@" | tr -d '\r'; }
 linux() {

@@ -173,16 +173,26 @@ const char* StrictNote(const Tally& tally) {
   return tally.errors == 0 ? " (--strict refuses warnings)" : "";
 }
 
+// Reads the data file that `options` name and checks it for their year,
+// printing every finding; false, with the tally and `refused` said, when
+// the findings refuse it.
+bool ReadCheckedDat(const Options& options, std::string* data, Tally* tally, std::ostream& err,
+                    const char* refused) {
+  const std::string& file = options.files[0];
+  if (!ReadDatInput(file, data, err)) return false;
+  if (Report(CheckDatFile(*data, options.year), options, tally, err)) {
+    err << Printable(file) << ": " << DescribeTally(*tally) << " for " << options.year
+        << StrictNote(*tally) << refused << "\n";
+    return false;
+  }
+  return true;
+}
+
 int Check(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& file = options.files[0];
   std::string data;
-  if (!ReadDatInput(file, &data, err)) return kRefused;
   Tally tally;
-  if (Report(CheckDatFile(data, options.year), options, &tally, err)) {
-    err << Printable(file) << ": " << DescribeTally(tally) << " for " << options.year
-        << StrictNote(tally) << "\n";
-    return kRefused;
-  }
+  if (!ReadCheckedDat(options, &data, &tally, err, "")) return kRefused;
   out << Printable(file) << ": " << DescribeYear(options.year) << ", " << DescribeTally(tally)
       << "\n";
   return kDone;
@@ -236,15 +246,9 @@ int Build(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int Json(const Options& options, std::ostream& out, std::ostream& err) {
-  const std::string& file = options.files[0];
   std::string data;
-  if (!ReadDatInput(file, &data, err)) return kRefused;
   Tally tally;
-  if (Report(CheckDatFile(data, options.year), options, &tally, err)) {
-    err << Printable(file) << ": " << DescribeTally(tally) << " for " << options.year
-        << "; no data written\n";
-    return kRefused;
-  }
+  if (!ReadCheckedDat(options, &data, &tally, err, "; no data written")) return kRefused;
   out << PageData(data, options.year);
   out.flush();
   if (!out) {
