@@ -112,13 +112,28 @@ HWND FindDescendant(HWND window, const wchar_t* name) {
   return found.empty() ? nullptr : found.front();
 }
 
+// The check boxes shown in `window`.
 std::vector<HWND> CheckBoxesOf(HWND window) {
   std::vector<HWND> boxes;
   for (HWND button : Descendants(window, L"Button")) {
     auto type = static_cast<UINT>(GetWindowLongW(button, GWL_STYLE)) & BS_TYPEMASK;
-    if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) boxes.push_back(button);
+    if ((type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) && IsWindowVisible(button)) {
+      boxes.push_back(button);
+    }
   }
   return boxes;
+}
+
+// The page shown inside the installer's window: its visible inner dialog.
+// The welcome and finish pages stand in a dialog of their own, beside the
+// hidden one of the other pages, and either may come first among the
+// children.
+HWND ShownPageOf(HWND window) {
+  for (HWND child = FindWindowExW(window, nullptr, L"#32770", nullptr); child != nullptr;
+       child = FindWindowExW(window, child, L"#32770", nullptr)) {
+    if (IsWindowVisible(child)) return child;
+  }
+  return nullptr;
 }
 
 void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
@@ -261,8 +276,8 @@ struct Driver {
       HWND next = GetDlgItem(window, kNextButton);
       HWND cancel = GetDlgItem(window, kCancelButton);
       if (next == nullptr || GetDlgItem(window, kBackButton) == nullptr) continue;
-      // The page is the inner dialog; a new one stands for each page.
-      HWND page = FindWindowExW(window, nullptr, L"#32770", nullptr);
+      // The page is the inner dialog shown; a new one stands for each page.
+      HWND page = ShownPageOf(window);
       if (cancelled) {
         if (!IsWindowEnabled(next) && cancel != nullptr && IsWindowEnabled(cancel) &&
             page != lastPage) {
@@ -272,15 +287,16 @@ struct Driver {
         return;
       }
       // A page is read once it has settled: its controls are made after
-      // it shows.
-      if (page != seenPage) {
+      // it shows, and the files' page enables its Next button for a moment
+      // before it goes on to the finish page by itself, where a press then
+      // meant for it would land. So the page must have stood ready, with
+      // Next to press, for a while.
+      const bool ready = page != nullptr && IsWindowEnabled(next) && IsWindowVisible(next);
+      if (page != seenPage || !ready) {
         seenPage = page;
         seenSince = GetTickCount();
       }
-      if (page == nullptr || page == lastPage || GetTickCount() - seenSince < kSettleMs ||
-          !IsWindowEnabled(next) || !IsWindowVisible(next)) {
-        return;
-      }
+      if (!ready || page == lastPage || GetTickCount() - seenSince < kSettleMs) return;
       if (HWND tree = FindDescendant(page, L"SysTreeView32")) Components(tree);
       if (!CheckBoxesOf(page).empty()) Finish(page);
       lastPage = page;
