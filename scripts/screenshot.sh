@@ -54,7 +54,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 
 cp "$program" "$work/folder/KX5.EXE"
-printf '24.12. Koupit kapra\r\nZal\xedt kv\xectiny\r\n' >"$work/folder/DIAR.TXT"
+printf '24.12. Koupit kapra\r\nZal\xedt kv\xectiny na balkon\xec\r\n' >"$work/folder/DIAR.TXT"
 (cd "$work/folder" && wine KX5.EXE 24.12.2005 >/dev/null 2>&1) &
 
 shots=()
@@ -77,5 +77,5 @@ done
 
 mkdir -p "$(dirname "$output")"
 convert "${shots[@]}" -bordercolor '#3a6ea5' -border 8 -background '#3a6ea5' -gravity north \
-  +append -border 8 "$output"
+  +append -border 8 +repage "$output"
 echo "wrote $output"

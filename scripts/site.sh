@@ -140,13 +140,20 @@ for i in "${order[@]}"; do
 done
 newest=${meta[${order[0]}.installer]}
 
-awk -v rows="$rows" -v newest="$newest" '
+# The picture's size, read from its PNG header, so that the page keeps its
+# layout while the picture loads.
+shot=$root/docs/screenshot.png
+read -r shot_width shot_height < <(od -An -tu1 -j16 -N8 "$shot" |
+  awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+[[ ${shot_width:-0} -gt 0 && ${shot_height:-0} -gt 0 ]] || fail "$shot is no PNG picture"
+
+awk -v rows="$rows" -v newest="$newest" -v width="$shot_width" -v height="$shot_height" '
   $0 == "@RELEASES@" { while ((getline line < rows) > 0) print line; next }
-  { gsub(/@NEWEST_INSTALLER@/, newest); print }
+  { gsub(/@NEWEST_INSTALLER@/, newest); gsub(/@SHOT_WIDTH@/, width); gsub(/@SHOT_HEIGHT@/, height); print }
 ' "$source_dir/tavra.htm" >"$out/tavra.htm"
 rm -f "$rows"
 ! grep -q '@[A-Z_]*@' "$out/tavra.htm" || fail "site/tavra.htm has a placeholder site.sh does not fill"
 cp "$source_dir/styl.css" "$source_dir/tavra.js" "$out/"
-cp "$root/docs/screenshot.png" "$out/screenshot.png"
+cp "$shot" "$out/screenshot.png"
 
 echo "site of $(printf '%s\n' "${years[@]}" | cut -d' ' -f2 | sort -nr | paste -sd' ') in $out"
