@@ -35,6 +35,10 @@ fi
 [[ $epoch =~ ^[0-9]+$ ]] || fail "SOURCE_DATE_EPOCH is not a number of seconds: $epoch"
 date=$(date -u -d "@$epoch" +%Y-%m-%d)
 
+# A serial number, decimal or 0x-hexadecimal, as hexadecimal digits
+# without leading zeros.
+hex_number() { python3 -c 'import sys; print(format(int(sys.argv[1], 0), "X"))' "$1"; }
+
 # The name of whoever signed a file: the common name (else the whole
 # subject) of the certificate that its Authenticode signature names as the
 # signer; nothing for a file that is not signed.
@@ -44,13 +48,16 @@ signer_of() {
   # shellcheck disable=SC2064
   trap "rm -rf '$work'" RETURN
   osslsigncode extract-signature -in "$file" -out "$work/signature.der" >/dev/null 2>&1 || return 0
+  # openssl prints a long serial in hexadecimal (0x…), a short one in
+  # decimal; both sides are compared as one hexadecimal number.
   serial=$(openssl pkcs7 -inform DER -in "$work/signature.der" -print 2>/dev/null |
-    sed -n '/signer_info:/,$ s/^ *serial: *0x\([0-9A-Fa-f]*\).*/\1/p' | head -1)
+    sed -n '/signer_info:/,$ s/^ *serial: *\(0x[0-9A-Fa-f]*\|[0-9]*\).*/\1/p' | head -1)
+  [[ -z $serial ]] || serial=$(hex_number "$serial")
   openssl pkcs7 -inform DER -in "$work/signature.der" -print_certs 2>/dev/null |
     awk -v dir="$work" '/BEGIN CERTIFICATE/ { n++ } n { print > (dir "/cert" n ".pem") }'
   for cert in "$work"/cert*.pem; do
     [[ -f $cert ]] || continue
-    if [[ $(openssl x509 -in "$cert" -noout -serial | sed 's/^serial=//') == "${serial^^}" ]]; then
+    if [[ $(hex_number "0x$(openssl x509 -in "$cert" -noout -serial | sed 's/^serial=//')") == "$serial" ]]; then
       subject=$(openssl x509 -in "$cert" -noout -subject -nameopt utf8,sep_multiline,sname |
         sed -n 's/^ *CN=//p' | head -1)
       [[ -n $subject ]] ||

@@ -134,7 +134,9 @@ grep '^attach_signature:' "$work/release.log" >&2 || true
 # file of the release that was not downloaded is no difference; every file
 # that was is compared.
 ln -s "$dist" "$work/release"
-(cd "$work" && "$root/scripts/compare_release.sh" release rebuild >differences) || true
+compared=0
+(cd "$work" && "$root/scripts/compare_release.sh" release rebuild >differences) || compared=$?
+((compared <= 1)) || fail "the release and the rebuild could not be compared"
 grep -v '^only in rebuild: ' "$work/differences" >"$work/failures" || true
 while IFS= read -r line; do
   echo "not in $dist, not compared: ${line#only in rebuild: }"

@@ -1682,14 +1682,15 @@ TEST_F(WatchwordsToolCommandTest, MessagesShowWhatATerminalWouldActOn) {
   listing = ReplaceAll(listing, "\n2.1.\n", "\n2.1.\xC2\x9B\x9C\x9D\xE2\x80\xAEx\n");
   Write("days.txt", listing);
   EXPECT_EQ(Run({"build", Path("days.txt"), Path("out.dat")}), 1);
-  EXPECT_NE(err_.str().find(":5: error: expected a date line like 1.1., not "
-                            "\"2.1.<U+009B>\\x9C\\x9D<U+202E>x\""),
+  const std::string buildMessages = err_.str();
+  EXPECT_NE(buildMessages.find(":5: error: expected a date line like 1.1., not "
+                               "\"2.1.<U+009B>\\x9C\\x9D<U+202E>x\""),
             std::string::npos)
-      << err_.str();
+      << buildMessages;
   EXPECT_EQ(Run({"check", Path("a\xE2\x80\xAE\x9B.dat")}), 1);
   EXPECT_NE(err_.str().find("cannot open " + Path("a<U+202E>\\x9B.dat")), std::string::npos)
       << err_.str();
-  for (const std::string& text : {err_.str()}) {
+  for (const std::string& text : {buildMessages, err_.str()}) {
     EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos);
     EXPECT_EQ(text.find('\x9B'), std::string::npos);
   }

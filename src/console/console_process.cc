@@ -1,7 +1,6 @@
 #include "console_process.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,14 +83,9 @@ std::vector<std::string> ProgramFolders(const char* pathVariable) {
 
 std::string FindProgram(const std::string& name, const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
-    std::string candidate = folder;
-    if (candidate.back() != '/') candidate += '/';
-    candidate += name;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+    const std::string candidate =
+        folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
+    if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::string();
 }

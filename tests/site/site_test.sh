@@ -40,7 +40,10 @@ done
 host=127.0.0.1:$(cat "$work/port")
 
 step "two releases for http://$host/"
+# A short serial number, which openssl prints in decimal, as many a
+# certificate authority's are.
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signing" \
+  -set_serial 0x01FF \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" -nodes 2>/dev/null
 release() {  # release NAME SETTING=VALUE...

@@ -42,7 +42,10 @@ constexpr const char kUsageText[] =
     "  build  makes OUT.dat from a listing, with the errors and warnings of check\n"
     "         named by the listing's lines; when it refuses the listing, OUT.dat\n"
     "         is left as it was. A link is followed; a device or a FIFO is\n"
-    "         written in place.\n";
+    "         written in place.\n"
+    "  json   writes the texts of FILE.dat for year Y, each day's pair as the\n"
+    "         program shows it, as UTF-8 JSON for the web page; refused, with\n"
+    "         nothing written, when check finds an error.\n";
 
 struct Options {
   std::string command;

@@ -25,7 +25,7 @@ struct DatInput {
   // The file's bytes, when it holds no more than kMostReadStrings strings;
   // else empty, as nothing is made of them.
   std::string data;
-  size_t strings = 0;  // as CountStrings counts them
+  size_t strings = 0;  // each NUL ends one; bytes after the last make one more
   // False when the file, one without an end such as a device, was read only
   // until it held more than kMostReadStrings (`strings` is then one more).
   bool all_counted = true;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calendar.h"
+#include "findings.h"
 #include "text_encoding.h"
 #include "watchword_file.h"
 
@@ -17,21 +18,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
-// A text as the listing holds it.
+// A text as the listing holds it: on a terminal, as the messages show text.
 std::string ListingText(std::string_view text, ControlCharacters controls) {
   std::string utf8 = Cp1250ToUtf8(text);
-  if (controls == ControlCharacters::kKept) return utf8;
-  std::string shown;
-  shown.reserve(utf8.size());
-  for (char c : utf8) {
-    if (IsControl(static_cast<uint8_t>(c))) {
-      shown.push_back('^');
-      shown.push_back(static_cast<char>(c ^ 0x40));
-    } else {
-      shown.push_back(c);
-    }
-  }
-  return shown;
+  return controls == ControlCharacters::kKept ? utf8 : Printable(utf8);
 }
 
 // Tells the editor what in a text a terminal would act on rather than show,

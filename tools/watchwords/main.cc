@@ -1,5 +1,5 @@
-// watchwords_tool: checks watchwords.dat, and turns it into an editable
-// listing and back.
+// watchwords_tool: checks watchwords.dat, turns it into an editable listing
+// and back, and gives its texts as data for the web page.
 #include <unistd.h>
 
 #include <iostream>

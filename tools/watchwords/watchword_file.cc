@@ -1,6 +1,5 @@
 #include "watchword_file.h"
 
-#include <algorithm>
 #include <map>
 
 #include "calendar.h"
@@ -47,12 +46,6 @@ DatLayout ReadLayout(std::string_view data) {
     fault(start, std::move(message));
   }
   return layout;
-}
-
-size_t CountStrings(std::string_view data) {
-  size_t strings = static_cast<size_t>(std::count(data.begin(), data.end(), '\0'));
-  if (!data.empty() && data.back() != '\0') ++strings;
-  return strings;
 }
 
 std::string DescribeStringCount(size_t strings, bool all_counted) {

@@ -31,10 +31,6 @@ struct DatLayout {
 
 DatLayout ReadLayout(std::string_view data);
 
-// The strings of a file: each NUL ends one, and bytes after the last NUL
-// make one more.
-size_t CountStrings(std::string_view data);
-
 // A file of the block's 744 strings, or a damaged one with some strings lost
 // or added, which the tool lists and checks so that the editor can mend it:
 // from half to one and a half times the block's strings. Any other file is
