@@ -7,7 +7,9 @@ packages=(cmake make ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgm
   faketime python3-yaml)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  # Installed, not merely known: a package removed with its settings left is missing.
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  [[ $status == ii* ]] || missing+=("$package")
 done
 if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then

@@ -14,12 +14,8 @@ generator=${3:-Ninja}
 checker="$source_dir/cmake/home_page_host.cmake"
 scratch="$work/scratch"
 
-failures=0
-fail() {
-  echo "FAILED $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok     $*"; }
+# shellcheck source=../checks.sh
+source "$source_dir/tests/checks.sh"
 
 # The rule every refusal states, then the value and the reason.
 rule="KX_HOME_PAGE_HOST must be the host of the program's web page and nothing else"
