@@ -18,8 +18,7 @@ bool EditionPath(std::string_view ownPath, uint16_t year, Text* path) {
   return path->size() <= kMaxEditionPath;
 }
 
-bool LaunchOtherEdition(const RunState& state, const ArgumentList& arguments,
-                        Platform& platform) {
+bool LaunchOtherEdition(const RunState& state, const ArgumentList& arguments, Platform& platform) {
   if (state.Date.Year <= 2000) return false;
   // A path the system cut, or an edition path too long to pass whole, could
   // name another program: no start is tried then.

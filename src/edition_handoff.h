@@ -28,5 +28,4 @@ bool EditionPath(std::string_view ownPath, uint16_t year, Text* path);
 
 // Starts the edition of the run's year from the program's own folder with
 // the run's date words. True when its process was created.
-bool LaunchOtherEdition(const RunState& state, const ArgumentList& arguments,
-                        Platform& platform);
+bool LaunchOtherEdition(const RunState& state, const ArgumentList& arguments, Platform& platform);

@@ -78,8 +78,7 @@ class Platform {
   virtual bool OpenForReading(const char* name, FileId* file) = 0;
   // Reads up to `size` bytes; 0 bytes read means the end of the file.
   // Returns 0, or the system's error code when the read failed.
-  virtual uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size,
-                                uint32_t* bytesRead) = 0;
+  virtual uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) = 0;
   virtual void CloseFile(FileId file) = 0;
 
   // True when the program file at `path` is this very edition (a copy of

@@ -4,18 +4,22 @@
 
 // "Webovou stránku programu se bohužel nepovedlo otevřít…"
 const char* const PageOpenFailure =
-    "Webovou str\xE1" "nku programu se bohu\x9E" "el nepovedlo otev\xF8\xEDt\x85";
+    "Webovou str\xE1"
+    "nku programu se bohu\x9E"
+    "el nepovedlo otev\xF8\xEDt\x85";
 
 namespace {
 
 // "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na stránku ",
 // with the edition's year.
 const char* const kQuestionOpening =
-    "Tato verze programu obsahuje pouze texty pro rok " KX_CONTENT_YEAR_TEXT ". "
+    "Tato verze programu obsahuje pouze texty pro rok " KX_CONTENT_YEAR_TEXT
+    ". "
     "Pod\xEDvejte se pros\xEDm na str\xE1nku ";
 // " po aktuálnější verzi…", two carriage returns, "Mám zkusit stránku rovnou otevřít?"
 const char* const kQuestionClosing =
-    " po aktu\xE1ln\xEC" "j\x9A\xED verzi\x85"
+    " po aktu\xE1ln\xEC"
+    "j\x9A\xED verzi\x85"
     "\r\r"
     "M\xE1m zkusit str\xE1nku rovnou otev\xF8\xEDt?";
 

@@ -143,7 +143,11 @@ TEST(DiaryLineTest, EachLineHasOneKind) {
       {"24 text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24 "},
       {"24.12. text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24.12. "},
       {" 1.1.06 text", DiaryLineKind::Dated, "text", kNone, {1, 1, 2006}, "1.1.06 "},
-      {"31.2.2005 no such day", DiaryLineKind::Dated, "no such day", kNone, {31, 2, 2005},
+      {"31.2.2005 no such day",
+       DiaryLineKind::Dated,
+       "no such day",
+       kNone,
+       {31, 2, 2005},
        "31.2.2005 "},
       {"text", DiaryLineKind::Note, "text", kNone, none},
       {"POtext", DiaryLineKind::Note, "POtext", kNone, none},
@@ -232,8 +236,8 @@ TEST(ReminderDiaryTest, ANoteThatBeginsLikeAWeekdayCodeShowsEveryDayWhole) {
   // Only a code of two letters followed by a blank, or alone on its line,
   // makes a weekday reminder; a word of one letter, or the first letters of
   // two words, are ordinary text.
-  const std::vector<std::string> notes = {Cp("A sehnat dárky"), Cp("O usnesení schůze"), "a",
-                                          "N", "S", "E P", "T Sadova", "POzor"};
+  const std::vector<std::string> notes = {
+      Cp("A sehnat dárky"), Cp("O usnesení schůze"), "a", "N", "S", "E P", "T Sadova", "POzor"};
   for (uint16_t weekday = 0; weekday < 7; ++weekday) {
     FakePlatform platform = ChristmasEve(Join(notes, "\r\n") + "\r\nPo porada");
     platform.Clock.DayOfWeek = weekday;

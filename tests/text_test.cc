@@ -67,7 +67,12 @@ TEST(SliceTest, CutsAtTheEndInsteadOfFailing) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, 3, "abc"}, {1, 2, "bc"}, {2, 10, "cdef"}, {6, 1, ""}, {7, 1, ""}, {100, 0, ""},
+      {0, 3, "abc"},
+      {1, 2, "bc"},
+      {2, 10, "cdef"},
+      {6, 1, ""},
+      {7, 1, ""},
+      {100, 0, ""},
       {3, std::string_view::npos, "def"},
   };
   for (const Case& c : cases) {

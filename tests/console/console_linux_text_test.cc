@@ -123,8 +123,8 @@ TEST(ConsoleLinuxTextTest, AFileReadsTheSameHoweverItsBytesCome) {
       for (uint32_t size : {1u, 256u}) {
         PiecedFile file(c.bytes, piece);
         LinuxTextReader reader(file);
-        EXPECT_EQ(ReadAll(reader, size), c.cp1250) << c.what << ", pieces of " << piece
-                                                   << ", reads of " << size;
+        EXPECT_EQ(ReadAll(reader, size), c.cp1250)
+            << c.what << ", pieces of " << piece << ", reads of " << size;
       }
     }
   }
@@ -238,8 +238,14 @@ TEST(ConsoleLinuxTextTest, AFailedReadIsReportedAfterWhatCameBefore) {
 TEST(ConsoleLinuxTextTest, EveryWordIsPassedOnIntact) {
   // Whatever bytes a word of the program holds, the edition it is handed to
   // reads exactly them back from the UTF-8 it gets.
-  std::vector<std::string> words = {"7.3.2005", Cp1250("Pondělí"), Cp1250("Čt"), "\x81\xC4\x9B",
-                                    "\xEF\xBB\xBF", "\xC3\xB1", "a\x1b" "b"};
+  std::vector<std::string> words = {"7.3.2005",
+                                    Cp1250("Pondělí"),
+                                    Cp1250("Čt"),
+                                    "\x81\xC4\x9B",
+                                    "\xEF\xBB\xBF",
+                                    "\xC3\xB1",
+                                    "a\x1b"
+                                    "b"};
   for (int b = 1; b < 256; ++b) words.emplace_back(1, static_cast<char>(b));
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
@@ -263,7 +269,10 @@ TEST(ConsoleLinuxTextTest, TheCommandLineOfTheArguments) {
       // does not hold.
       {{"kx5", "a\"b c", "'x", "\"y", "t\tu", "c\rr", "l\nf"},
        "kx5 'a\"b c' \"'x\" '\"y' \"t\tu\" \"c\rr\" l\nf"},
-      {{"kx5", "\xEF\xBB\xBF" "1.1."}, "kx5 1.1."},
+      {{"kx5",
+        "\xEF\xBB\xBF"
+        "1.1."},
+       "kx5 1.1."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandLineFromArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.line);

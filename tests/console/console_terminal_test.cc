@@ -15,7 +15,9 @@ TEST(ConsoleTerminalTest, ControlBytesAreShownInCaretNotation) {
   };
   const Case cases[] = {
       {"\x1b[31mred", "^[[31mred", "^[[31mred"},
-      {"a\x7f" "b", "a^?b", "a^?b"},
+      {"a\x7f"
+       "b",
+       "a^?b", "a^?b"},
       {std::string("\0", 1), "^@", "^@"},
       {"\x01\x08\t\x0b\x0c\x1a\x1f", "^A^H^I^K^L^Z^_", "^A^H^I^K^L^Z^_"},
       // In a text CR, LF and CR LF are line breaks; LF CR is two of them.
@@ -90,7 +92,7 @@ TEST(ConsoleTerminalTest, AnswersToTheQuestion) {
       {"yes", true},
       {"ANO", true},
       {"Yes", true},
-      {" aNo \r", true},  // blanks around it, a line from a CR LF script
+      {" aNo \r", true},      // blanks around it, a line from a CR LF script
       {std::nullopt, false},  // the end of input
       {"n", false},
       {"ne", false},

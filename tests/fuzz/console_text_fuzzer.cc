@@ -48,8 +48,11 @@ class PiecedFile : public ByteSource {
 // The length of the well-formed UTF-8 character at the front of `s`, or 0.
 size_t Utf8Length(std::string_view s) {
   const auto b = static_cast<uint8_t>(s[0]);
-  size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  size_t length = b < 0x80                 ? 1
+                  : b >= 0xC2 && b <= 0xDF ? 2
+                  : b >= 0xE0 && b <= 0xEF ? 3
+                  : b >= 0xF0 && b <= 0xF4 ? 4
+                                           : 0;
   if (length == 0 || length > s.size()) return 0;
   uint32_t value = length == 1 ? b : b & (0x7Fu >> length);
   for (size_t i = 1; i < length; ++i) {

@@ -67,8 +67,7 @@ class RunPlatform : public Platform {
   int Reads = 0;
   bool Misuse = false;  // a read or close of a file that is not open
 
-  int ShowBox(WindowHandle owner, const char* text, const char* caption,
-              uint32_t style) override {
+  int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
     FUZZ_CHECK(text != nullptr && caption != nullptr);
     if (Opens == 0) {
       ++BoxesBeforeDiary;
@@ -132,8 +131,7 @@ class LinePlatform : public RunPlatform {
  public:
   std::string* Boxes = nullptr;
 
-  int ShowBox(WindowHandle owner, const char* text, const char* caption,
-              uint32_t style) override {
+  int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
     const std::string_view captionText = caption;
     FUZZ_CHECK(owner == kProgman);
     FUZZ_CHECK(style == kBoxOk);

@@ -260,8 +260,8 @@ struct Context {
   std::string HomeAddress;
   std::vector<Bytes> Watchwords;        // the strings of watchwords.dat in order
   std::vector<Bytes> SecondWatchwords;  // those of the second edition, if given
-  WORD TodayWeekday = 0;          // 0 = Sunday
-  std::string OwnerWindow;        // decimal handle of the robot's window
+  WORD TodayWeekday = 0;                // 0 = Sunday
+  std::string OwnerWindow;              // decimal handle of the robot's window
 };
 
 const char* const WeekdayCodes[7] = {"NE", "PO", "UT", "ST", "CT", "PA", "SO"};
@@ -1030,8 +1030,9 @@ int RunCase(int argc, char** argv) {
   for (const FileToWrite& file : test.Files) WriteBytes(folder + "\\" + file.Name, file.Content);
   for (const CopyToMake& copy : test.Copies) {
     if (copy.From == "second" && second.empty()) Fail("the case needs a second edition");
-    const std::string& from =
-        copy.From == "program" ? program : copy.From == "second" ? second : standIn;
+    const std::string& from = copy.From == "program"  ? program
+                              : copy.From == "second" ? second
+                                                      : standIn;
     if (!CopyFileA(from.c_str(), (folder + "\\" + copy.Name).c_str(), FALSE)) {
       Fail("cannot copy " + from);
     }
@@ -1044,7 +1045,8 @@ int RunCase(int argc, char** argv) {
     std::string ownCopy = folder + "\\" + kOwnCopy;
     if (!CopyFileA(program.c_str(), ownCopy.c_str(), FALSE)) Fail("cannot copy " + program);
     started = folder + "\\" + test.Start;
-    if (!FileExists(started)) Fail("the case starts " + test.Start + ", which is not in the folder");
+    if (!FileExists(started))
+      Fail("the case starts " + test.Start + ", which is not in the folder");
   }
   CodeRange code = CodeOf(program);
 
