@@ -4,7 +4,7 @@
 # packager's plain Release build and under AddressSanitizer and UBSan, the
 # fuzz targets for a bounded time, the Windows edition and its installer
 # under Wine, the program's web page in a browser and the way to the next
-# edition under Wine, next year's edition made by the README's steps, and
+# edition under Wine, next year's edition made by the steps of docs/editions.md, and
 # the releases: a signed one, two of one commit compared byte for byte, and
 # the verification of a signed one.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
@@ -41,7 +41,7 @@ step "The installers under Wine"
 step "The web page: two releases, their site in Chromium, the way to the next edition under Wine"
 "$tier" site
 
-step "Next year's edition, made by the README's steps as they stand"
+step "Next year's edition, made by the steps of docs/editions.md as they stand"
 "$tier" next-year
 
 step "Releases: refused for a bad host, signed with a throwaway certificate, reproduced, verified"

@@ -12,7 +12,7 @@
 #   scripts/test_tier.sh installer   the installers under Wine
 #   scripts/test_tier.sh site        the web page of two releases in Chromium, and the
 #                                    way to the next edition walked under Wine
-#   scripts/test_tier.sh next-year   next year's edition made by the README's steps
+#   scripts/test_tier.sh next-year   next year's edition made by the steps of docs/editions.md
 #   scripts/test_tier.sh release     the release script, signed with a throwaway
 #                                    certificate; two releases of one commit made apart
 #                                    and compared; a signed release verified
