@@ -3,15 +3,19 @@
 # ground, the program from the shared ground.
 
 # The shared ground, the same for every edition: the text type, the block
-# allocator, the failure report and the decimal digits they both write.
+# allocator, the failure report and the decimal digits they both write, and
+# the diary's text, Windows-1250 or UTF-8, read as Windows-1250 with the
+# code page's characters.
 set(KX_GROUND_SOURCES
   ${PROJECT_SOURCE_DIR}/src/block_allocator.cc
+  ${PROJECT_SOURCE_DIR}/src/code_page.cc
   ${PROJECT_SOURCE_DIR}/src/decimal.cc
+  ${PROJECT_SOURCE_DIR}/src/diary_text.cc
   ${PROJECT_SOURCE_DIR}/src/fatal_failure.cc
   ${PROJECT_SOURCE_DIR}/src/text.cc)
-# Also shared ground, for the console host and the editors' tool: the
-# conversion between Windows-1250 and Unicode. The Windows edition hands
-# its bytes to the system and needs none of it.
+# Also shared ground, for the console host and the editors' tool: whole
+# texts converted between Windows-1250 and UTF-8. The Windows edition hands
+# its boxes' bytes to the system and needs none of it.
 set(KX_ENCODING_SOURCES
   ${PROJECT_SOURCE_DIR}/src/text_encoding.cc)
 

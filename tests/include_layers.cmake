@@ -5,7 +5,8 @@
 
 cmake_minimum_required(VERSION 3.20)
 # The shared ground, at the bottom: what every layer may include.
-set(ground ascii.h block_allocator.h decimal.h fatal_failure.h platform.h text.h text_encoding.h)
+set(ground ascii.h block_allocator.h code_page.h decimal.h diary_text.h fatal_failure.h platform.h
+    text.h text_encoding.h)
 
 function(layer_of file out_var)
   file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")

@@ -31,17 +31,17 @@ bool EqualIgnoringCase(const char* a, const char* b);
 std::string NameAsWindowsFindsIt(const char* name);
 
 // An open diary, read through the conversion of Linux text.
-class DiaryFile : public ByteSource {
+class DiaryFile final : public ByteSource {
  public:
   // The file `name` of the current folder, found as Windows would find it;
   // nullptr when it cannot be opened or is not a regular file.
   static DiaryFile* Open(const char* name);
 
-  ~DiaryFile() override;
+  ~DiaryFile();
   DiaryFile(const DiaryFile&) = delete;
   DiaryFile& operator=(const DiaryFile&) = delete;
 
-  LinuxTextReader& reader() { return reader_; }
+  DiaryTextReader& reader() { return reader_; }
 
   // The system's bytes, with a failure given as the error code the Windows
   // edition would see for it.
@@ -51,5 +51,5 @@ class DiaryFile : public ByteSource {
   explicit DiaryFile(int fd) : fd_(fd), reader_(*this) {}
 
   int fd_;
-  LinuxTextReader reader_;
+  DiaryTextReader reader_;
 };

@@ -1,22 +1,11 @@
 // Text as Linux writes it, for a program whose logic works in Windows-1250.
 //
-// On Linux the diary and the command line are usually UTF-8, but a diary
-// brought from Windows holds Windows-1250 bytes. The two agree below 0x80,
-// and a few pairs of Windows-1250 letters ("Úž" is 0xDA 0x9E) happen to be
-// well-formed UTF-8 too, so a text is judged over a stretch of it: it is
-// UTF-8 when it begins with a UTF-8 byte-order mark (which is skipped), or
-// when every byte above 0x7F in its first 4 KB (a command-line word: all of
-// it) belongs to a well-formed UTF-8 sequence; otherwise it is
-// Windows-1250. A sequence that the end of those 4 KB cuts in two does not
-// count against UTF-8. When the first 4 KB hold no byte above 0x7F at all,
-// the 4 KB from the first such byte are judged instead. UTF-8 is converted
-// to Windows-1250 as it is read; a character the code page lacks, and any
-// malformed byte after the stretch judged, becomes "?".
-//
-// The five byte values Windows-1250 leaves undefined go both ways as the
-// control characters of the same number (U+0081 ...), as in the code page
-// table of Windows itself, so that every byte string survives being passed
-// on in UTF-8.
+// The command line's words are judged as the diary is (diary_text.h), each
+// word by itself over all its bytes, and converted to Windows-1250. Going
+// the other way, to the edition a run hands on to, the five byte values
+// Windows-1250 leaves undefined become the control characters of the same
+// number (U+0081 ...), which the judgement turns back into those bytes, so
+// that every byte string survives being passed on in UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -24,37 +13,7 @@
 #include <string>
 #include <string_view>
 
-// Judges and converts one text piece by piece, as its bytes come.
-class LinuxTextDecoder {
- public:
-  enum class Kind { Undecided, Utf8, Cp1250 };
-
-  // How much of a file is judged: its first 4 KB.
-  static constexpr size_t kFileLookAhead = 4096;
-
-  // A decoder that judges the first `lookAhead` bytes of the text (at least
-  // 1).
-  explicit LinuxTextDecoder(size_t lookAhead = kFileLookAhead)
-      : lookAhead_(lookAhead == 0 ? 1 : lookAhead) {}
-
-  // Converts from the front of `in`, writing at most `room` bytes to `out`
-  // (never more than it takes from `in`), and returns how many bytes of
-  // `in` it took; *written tells how many it wrote. Unless `end` says that
-  // nothing follows `in`, it stops before a sequence that the bytes still to
-  // come may complete, and, while the text is not judged yet, at its first
-  // byte above 0x7F until `in` holds the stretch judged and one byte more;
-  // the caller passes those bytes again with more.
-  size_t Convert(std::string_view in, bool end, char* out, size_t room, size_t* written);
-
-  Kind kind() const { return kind_; }
-
- private:
-  size_t Decide(std::string_view in, size_t at, bool end);
-
-  size_t lookAhead_;
-  Kind kind_ = Kind::Undecided;
-  size_t taken_ = 0;  // how many bytes of the text were taken before
-};
+#include "diary_text.h"
 
 // A word of the command line, judged by itself as a whole, in Windows-1250.
 std::string WordFromLinux(std::string_view word);
@@ -71,40 +30,3 @@ std::string WordForLinux(std::string_view cp1250);
 // blanks, a word quoted where the program's own splitting would otherwise
 // take it apart.
 std::string CommandLineFromArguments(int argc, const char* const* argv);
-
-// Where a LinuxTextReader gets its bytes: up to `size` of them, 0 at the
-// end. Returns 0, or the system's error code when the read failed.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) = 0;
-};
-
-// Reads a text file as Windows-1250, converting a UTF-8 one while it is
-// read: 256 bytes a read, into a buffer that holds the stretch judged, so
-// that a file of any size takes no more memory than that.
-class LinuxTextReader {
- public:
-  // `lookAhead`, the stretch judged, is at most the file's 4 KB.
-  explicit LinuxTextReader(ByteSource& source, size_t lookAhead = LinuxTextDecoder::kFileLookAhead)
-      : source_(source),
-        decoder_(lookAhead < LinuxTextDecoder::kFileLookAhead ? lookAhead
-                                                              : LinuxTextDecoder::kFileLookAhead) {}
-
-  // Up to `size` bytes of the converted text; 0 bytes at its end. Returns
-  // 0, or the error code of a read of the file that failed.
-  uint32_t Read(char* buffer, uint32_t size, uint32_t* got);
-
- private:
-  static constexpr uint32_t kReadSize = 256;
-  // The stretch judged and the byte after it, which tells whether a
-  // sequence at its end is cut by the stretch's end or by the file's.
-  static constexpr size_t kBufferSize = LinuxTextDecoder::kFileLookAhead + 1;
-
-  ByteSource& source_;
-  LinuxTextDecoder decoder_;
-  char buffer_[kBufferSize];
-  size_t start_ = 0;  // the bytes from start_ to end_ are read, not yet taken
-  size_t end_ = 0;
-  bool atEnd_ = false;
-};

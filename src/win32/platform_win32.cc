@@ -19,9 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "block_allocator.h"
 #include "call_chain.h"
+#include "diary_text.h"
 #include "dll_search.h"
 #include "platform.h"
 #include "program_run.h"
@@ -46,6 +48,31 @@ HWND WindowOf(WindowHandle handle) {
 WindowHandle HandleOf(HWND window) {
   return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(window));
 }
+
+// An open diary: its file's bytes, read through the judgement that takes a
+// UTF-8 diary, as today's Notepad saves it, as Windows-1250.
+class DiaryFile final : public ByteSource {
+ public:
+  explicit DiaryFile(HANDLE handle) : handle_(handle), reader_(*this) {}
+
+  HANDLE handle() const { return handle_; }
+  DiaryTextReader& reader() { return reader_; }
+
+  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
+    DWORD read = 0;
+    if (!ReadFile(handle_, buffer, size, &read, nullptr)) {
+      *got = 0;
+      DWORD error = GetLastError();
+      return error != 0 ? error : ERROR_READ_FAULT;
+    }
+    *got = read;
+    return 0;
+  }
+
+ private:
+  HANDLE handle_;
+  DiaryTextReader reader_;
+};
 
 class WindowsPlatform final : public Platform {
  public:
@@ -99,22 +126,21 @@ class WindowsPlatform final : public Platform {
     HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    *file = reinterpret_cast<FileId>(handle);
+    *file = reinterpret_cast<FileId>(new (ResizeBlock(nullptr, sizeof(DiaryFile)))
+                                         DiaryFile(handle));
     return true;
   }
 
   uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
-    DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, size, &got, nullptr)) {
-      *bytesRead = 0;
-      DWORD error = GetLastError();
-      return error != 0 ? error : ERROR_READ_FAULT;
-    }
-    *bytesRead = got;
-    return 0;
+    return reinterpret_cast<DiaryFile*>(file)->reader().Read(buffer, size, bytesRead);
   }
 
-  void CloseFile(FileId file) override { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+  void CloseFile(FileId file) override {
+    DiaryFile* diary = reinterpret_cast<DiaryFile*>(file);
+    CloseHandle(diary->handle());
+    diary->~DiaryFile();
+    ReleaseBlock(diary);
+  }
 
   bool IsThisEdition(const char* path) override {
     VersionResource candidate(path);

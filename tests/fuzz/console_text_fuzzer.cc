@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   const uint8_t shape = input.Byte();
   const size_t piece = 1 + shape % 64;
-  const size_t stretches[] = {LinuxTextDecoder::kFileLookAhead, 3, 17, 200};
+  const size_t stretches[] = {TextDecoder::kFileLookAhead, 3, 17, 200};
   const size_t lookAhead = stretches[shape >> 6];
   const uint32_t readSize = 1 + input.Byte();
   const std::string_view text = input.Rest();
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Read as the diary is, in pieces.
   PiecedFile file(text, piece);
-  LinuxTextReader reader(file, lookAhead);
+  DiaryTextReader reader(file, lookAhead);
   std::string read;
   std::vector<char> buffer(readSize);
   for (;;) {

@@ -410,7 +410,12 @@ struct RawBox {
 struct RawCase {
   Case Plain;
   std::vector<RawBox> Boxes;
-  std::vector<std::pair<std::string, std::vector<std::string>>> Files;
+  struct File {
+    std::string Name;
+    std::string Encoding;  // empty: Windows-1250; "utf-8" or "utf-8-bom"
+    std::vector<std::string> Lines;
+  };
+  std::vector<File> Files;
 };
 
 RawCase ParseCase(const std::string& path) {
@@ -438,7 +443,12 @@ RawCase ParseCase(const std::string& path) {
       size_t j = i + 1;
       while (j < lines.size() && lines[j] != "end") content.push_back(lines[j++]);
       if (j == lines.size()) Fail(where() + "file without end");
-      parsed.Files.emplace_back(rest, content);
+      std::vector<std::string> words = Words(rest);
+      if (words.empty() || words.size() > 2 ||
+          (words.size() == 2 && words[1] != "utf-8" && words[1] != "utf-8-bom")) {
+        Fail(where() + "file NAME [utf-8|utf-8-bom]");
+      }
+      parsed.Files.push_back({words[0], words.size() == 2 ? words[1] : "", content});
       i = j;
     } else if (key == "copy") {
       std::vector<std::string> words = Words(rest);
@@ -482,10 +492,14 @@ RawCase ParseCase(const std::string& path) {
 
 Case ExpandCase(const RawCase& raw, const Context& context) {
   Case expanded = raw.Plain;
-  for (const auto& [name, lines] : raw.Files) {
-    Bytes content;
-    for (const std::string& line : lines) content += ExpandFixed(line, context) + "\r\n";
-    expanded.Files.push_back({name, content});
+  for (const RawCase::File& file : raw.Files) {
+    // A UTF-8 file holds the case's own bytes, unexpanded, as an editor
+    // that saves UTF-8 would write them.
+    Bytes content = file.Encoding == "utf-8-bom" ? "\xEF\xBB\xBF" : "";
+    for (const std::string& line : file.Lines) {
+      content += (file.Encoding.empty() ? ExpandFixed(line, context) : line) + "\r\n";
+    }
+    expanded.Files.push_back({file.Name, content});
   }
   for (const RawBox& box : raw.Boxes) {
     ExpectedBox expected;
