@@ -1051,6 +1051,23 @@ TEST_F(WatchwordsToolCommandTest, BuildReplacesAnOldFileWhole) {
   EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "out.dat"}));
 }
 
+TEST_F(WatchwordsToolCommandTest, BuildRefusesToWriteOverItsOwnListing) {
+  // By its own name, another spelling of it, a link or a second hard link:
+  // the same file, which the data file would replace.
+  const std::string listing = DumpListing(Pack(ModelYear(2005)), 2005).listing;
+  Write("days.txt", listing);
+  fs::create_symlink("days.txt", Path("link.txt"));
+  fs::create_hard_link(Path("days.txt"), Path("hard.txt"));
+  for (const std::string& target : {Path("days.txt"), folder_.string() + "/./days.txt",
+                                    Path("link.txt"), Path("hard.txt")}) {
+    EXPECT_EQ(Run({"build", Path("days.txt"), target}), 1) << target;
+    EXPECT_NE(err_.str().find("is the listing " + Path("days.txt") + " itself"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(Read("days.txt"), listing) << target;
+  }
+  EXPECT_EQ(FolderContents(), (std::vector<std::string>{"days.txt", "hard.txt", "link.txt"}));
+}
+
 TEST_F(WatchwordsToolCommandTest, FilesThatCannotBeReadOrWrittenAreFaults) {
   Write("days.txt", DumpListing(Pack(ModelYear(2005)), 2005).listing);
   EXPECT_EQ(Run({"check", Path("missing.dat")}), 1);

@@ -222,6 +222,12 @@ int Dump(const Options& options, std::ostream& out, std::ostream& err, bool out_
 int Build(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string& listing_file = options.files[0];
   const std::string& target = options.files[1];
+  // The data file would take the listing's place, and the listing be lost.
+  if (IsSameFile(listing_file, target)) {
+    err << "watchwords_tool: " << Printable(target) << " is the listing " << Printable(listing_file)
+        << " itself; it is left as it was\n";
+    return kRefused;
+  }
   std::string listing;
   if (!ReadInput(listing_file, &listing, err)) return kRefused;
   const BuildResult built = BuildFromListing(listing, options.year, listing_file);

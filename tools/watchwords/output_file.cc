@@ -164,6 +164,13 @@ WriteOutcome WriteInPlace(const std::string& path, const struct stat& status, st
 
 }  // namespace
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool IsStandardOutput(const std::string& path) {
   struct stat target;
   struct stat output;

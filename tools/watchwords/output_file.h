@@ -27,6 +27,10 @@ enum class WriteOutcome {
 WriteOutcome WriteOutput(const std::string& target, std::string_view data, std::ostream& notes,
                          std::string* error);
 
+// Whether `a` and `b` name one and the same existing file (the same device
+// and inode), by whatever names and links.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Whether `path` names what the process's standard output goes to, such as
 // /dev/stdout does.
 bool IsStandardOutput(const std::string& path);
