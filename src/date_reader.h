@@ -25,10 +25,11 @@ struct DateRead {
 };
 
 // Day, month and year from the front of `text`; a missing month or year is
-// the default, and two-digit years get their century.
+// the default, and two-digit years get their century. A year written past
+// 65535 makes it no date: day 255 and the text unchanged.
 DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaultYear);
 
 // A weekday code (in capitals or small letters, in any mix) at the front of
-// `text`, followed by a blank or the end of the text: the weekday number 0-6
+// `text`, followed by a blank, a tab or the end of the text: the weekday number 0-6
 // and the text from its fourth character, or 255 and the text unchanged.
 uint16_t ReadWeekday(std::string_view& text);

@@ -148,6 +148,8 @@ TEST(ApplyCommandLineDateTest, ReplacesTheClocksDate) {
       {" 07.03.05", true, 7, 3, 2005},  {" 0", true, 0, 3, 2006},
       {" x", false, 255, 3, 2006},      {" 255", false, 255, 3, 2006},
       {" 511.1.", false, 255, 1, 2006}, {" ", false, 255, 3, 2006},
+      // A year past 65535 is no year, not one that wraps (67541 to 2005).
+      {" 24.12.67541", false, 255, 3, 2006}, {" 24.12.65535", true, 24, 12, 65535},
   };
   for (const ApplyCase& c : cases) {
     FakePlatform platform;
@@ -175,6 +177,15 @@ TEST(ApplyCommandLineDateTest, ReadsOnlyTheFirst255CharactersOfTheDateWords) {
   state.Date = EffectiveDate{2006, 1, 1, 0};
   EXPECT_TRUE(ApplyCommandLineDate(state, platform));
   EXPECT_EQ(state.Date.Year, 2005);
+  // The 256th character is the first one not read: with it, the separators
+  // up to it would be skipped and the "2" read as the month; without it the
+  // last character read, a blank, stays and the month is the clock's.
+  state.ParameterLine = std::string_view(" 1" + std::string(200, '.') + " " +
+                                         std::string(52, '.') + " 2");
+  state.Date = EffectiveDate{2005, 12, 24, 6};
+  EXPECT_TRUE(ApplyCommandLineDate(state, platform));
+  EXPECT_EQ(state.Date.Day, 1);
+  EXPECT_EQ(state.Date.Month, 12);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ TEST(ReadDateTest, TableWithDefaultMonth3Year2005) {
       {"1.1.0", 1, 1, 2000, ""},
       {"1.1.99", 1, 1, 1999, ""},
       {"1.1.65535", 1, 1, 65535, ""},
+      // A year past 65535 is no year: the text holds no date at all, where
+      // the wrapped value would be another year (67541 is 2005 again).
+      {"24.12.67541 x", 255, 3, 2005, "24.12.67541 x"},
+      {"1.1.65536", 255, 3, 2005, "1.1.65536"},
+      {"1.1.0065535", 1, 1, 65535, ""},
   };
   for (const DateCase& c : cases) {
     std::string_view text = c.before;
@@ -119,7 +124,9 @@ TEST(ReadWeekdayTest, Table) {
       {"NE", 0, ""},
       {"P", 255, "P"},
       {" PO x", 255, " PO x"},
-      {"PO\tx", 255, "PO\tx"},
+      // A tab ends a code as a blank does.
+      {"PO\tx", 1, "x"},
+      {"po\t", 1, ""},
       {"ut x", 2, "x"},
       {"st x", 3, "x"},
       {"pa x", 5, "x"},

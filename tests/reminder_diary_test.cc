@@ -140,6 +140,7 @@ TEST(DiaryLineTest, EachLineHasOneKind) {
       {"PO text", DiaryLineKind::Weekday, "text", 1},
       {"  so sobota", DiaryLineKind::Weekday, "sobota", 6},
       {"NE", DiaryLineKind::Weekday, "", 0},
+      {"po\tmala", DiaryLineKind::Weekday, "mala", 1},
       {"24 text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24 "},
       {"24.12. text", DiaryLineKind::Dated, "text", kNone, {24, 12, 2005}, "24.12. "},
       {" 1.1.06 text", DiaryLineKind::Dated, "text", kNone, {1, 1, 2006}, "1.1.06 "},
@@ -153,6 +154,8 @@ TEST(DiaryLineTest, EachLineHasOneKind) {
       {"POtext", DiaryLineKind::Note, "POtext", kNone, none},
       {"\t24 tab first", DiaryLineKind::Note, "\t24 tab first", kNone, none},
       {"-24 text", DiaryLineKind::Note, "-24 text", kNone, none},
+      {"24.12.67541 year past 65535", DiaryLineKind::Note, "24.12.67541 year past 65535", kNone,
+       none},
   };
   const EffectiveDate date{2005, 12, 24, 6};
   for (const Case& c : cases) {
