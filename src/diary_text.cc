@@ -58,7 +58,7 @@ size_t TextDecoder::Decide(std::string_view in, size_t at, bool end) {
 }
 
 size_t TextDecoder::Convert(std::string_view in, bool end, char* out, size_t room,
-                                 size_t* written) {
+                            size_t* written) {
   size_t taken = 0, put = 0;
   while (taken < in.size() && put < room) {
     const auto byte = static_cast<uint8_t>(in[taken]);

@@ -143,13 +143,19 @@ struct ApplyCase {
 TEST(ApplyCommandLineDateTest, ReplacesTheClocksDate) {
   const ApplyCase cases[] = {
       {"", true, 9, 3, 2006},  // no date words: the clock's date stands
-      {" 7.3.2005", true, 7, 3, 2005},  {" 24", true, 24, 3, 2006},
-      {" 1. 5.", true, 1, 5, 2006},     {" 1.1.06 more words", true, 1, 1, 2006},
-      {" 07.03.05", true, 7, 3, 2005},  {" 0", true, 0, 3, 2006},
-      {" x", false, 255, 3, 2006},      {" 255", false, 255, 3, 2006},
-      {" 511.1.", false, 255, 1, 2006}, {" ", false, 255, 3, 2006},
+      {" 7.3.2005", true, 7, 3, 2005},
+      {" 24", true, 24, 3, 2006},
+      {" 1. 5.", true, 1, 5, 2006},
+      {" 1.1.06 more words", true, 1, 1, 2006},
+      {" 07.03.05", true, 7, 3, 2005},
+      {" 0", true, 0, 3, 2006},
+      {" x", false, 255, 3, 2006},
+      {" 255", false, 255, 3, 2006},
+      {" 511.1.", false, 255, 1, 2006},
+      {" ", false, 255, 3, 2006},
       // A year past 65535 is no year, not one that wraps (67541 to 2005).
-      {" 24.12.67541", false, 255, 3, 2006}, {" 24.12.65535", true, 24, 12, 65535},
+      {" 24.12.67541", false, 255, 3, 2006},
+      {" 24.12.65535", true, 24, 12, 65535},
   };
   for (const ApplyCase& c : cases) {
     FakePlatform platform;
@@ -180,8 +186,8 @@ TEST(ApplyCommandLineDateTest, ReadsOnlyTheFirst255CharactersOfTheDateWords) {
   // The 256th character is the first one not read: with it, the separators
   // up to it would be skipped and the "2" read as the month; without it the
   // last character read, a blank, stays and the month is the clock's.
-  state.ParameterLine = std::string_view(" 1" + std::string(200, '.') + " " +
-                                         std::string(52, '.') + " 2");
+  state.ParameterLine =
+      std::string_view(" 1" + std::string(200, '.') + " " + std::string(52, '.') + " 2");
   state.Date = EffectiveDate{2005, 12, 24, 6};
   EXPECT_TRUE(ApplyCommandLineDate(state, platform));
   EXPECT_EQ(state.Date.Day, 1);

@@ -45,8 +45,7 @@ inline std::vector<Judged> JudgedTexts() {
       {"capitals of Windows-1250", Cp1250("ÚŽINA a čert"), Cp1250("ÚŽINA a čert")},
       // Letters below 0xC2 lead no UTF-8 sequence, though continuation
       // bytes (0x9A, 0x9E) follow them.
-      {"Windows-1250 letters that no sequence leads", Cp1250("Koupit ššžž"),
-       Cp1250("Koupit ššžž")},
+      {"Windows-1250 letters that no sequence leads", Cp1250("Koupit ššžž"), Cp1250("Koupit ššžž")},
       {"the same in UTF-8", "Úžasný den, Úšklebek, ÚŽINA", Cp1250("Úžasný den, Úšklebek, ÚŽINA")},
       {"Windows-1250 that later looks like UTF-8", Cp1250("Pondělí") + "Ä›",
        Cp1250("Pondělí") + "Ä›"},
@@ -59,8 +58,7 @@ inline std::vector<Judged> JudgedTexts() {
       {"a stray continuation byte", "ě\x80\x80", "\xC4\x9B\x80\x80"},
       // After a byte-order mark nothing is judged: a malformed byte is "?",
       // the lowest one above 0x7F too.
-      {"a stray continuation byte after the mark", kMark + "Cena 5\x80 \xC5\xA1",
-       "Cena 5? \x9A"},
+      {"a stray continuation byte after the mark", kMark + "Cena 5\x80 \xC5\xA1", "Cena 5? \x9A"},
       {"a cut sequence at the end", "ě\xF0\x9F\x98", "\xC4\x9B\xF0\x9F\x98"},
       // An overlong form, a surrogate, a value above U+10FFFF and bytes no
       // UTF-8 holds are not well-formed, so a text that starts so is

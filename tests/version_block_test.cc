@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,49 @@ TEST(VersionBlockTest, DamagedBlocksAreReadNoFurtherThanTheyHoldTogether) {
             << at << " " << word;
       }
     }
+  }
+}
+
+// Where the node whose key is `key` starts in `block`: six bytes before its
+// key, in UTF-16 with its NUL.
+size_t NodeAt(const Bytes& block, const std::string& key) {
+  Bytes units;
+  for (char c : key + '\0') {
+    units.push_back(static_cast<unsigned char>(c));
+    units.push_back(0);
+  }
+  auto found = std::search(block.begin(), block.end(), units.begin(), units.end());
+  EXPECT_NE(found, block.end()) << key;
+  return static_cast<size_t>(found - block.begin()) - 6;
+}
+
+// A node that gives itself more bytes than its block, or its parent, holds
+// is no node, even when all that is looked for lies inside: the bytes past
+// the end would otherwise be read as its further children.
+TEST(VersionBlockTest, ANodeLongerThanItsBlockIsNoNode) {
+  struct Case {
+    const char* what;
+    size_t at;      // the node's length word
+    size_t excess;  // how many bytes the node claims beyond what it has
+  };
+  const size_t stringFileInfo = NodeAt(kOwn, "StringFileInfo");
+  const size_t varFileInfo = NodeAt(kOwn, "VarFileInfo");
+  ASSERT_LT(stringFileInfo, varFileInfo);
+  const Case cases[] = {
+      {"the root, by two bytes", 0, 2},
+      {"the root, by far", 0, 0x7FFF},
+      {"its last child", varFileInfo, 2},
+  };
+  for (const Case& c : cases) {
+    // The bytes in a block of their own, so that a read past them is a
+    // read past the memory.
+    Bytes damaged = kOwn;
+    const size_t has = c.at == 0 ? kOwn.size() : kOwn.size() - c.at;
+    const size_t claimed = has + c.excess > 0xFFFF ? 0xFFFF : has + c.excess;
+    version_block_builder::PutWord(damaged, c.at, static_cast<uint16_t>(claimed));
+    EXPECT_EQ(Find(damaged, "FileVersion"), "(none)") << c.what;
+    EXPECT_EQ(Find(damaged, "ProductName"), "(none)") << c.what;
+    EXPECT_FALSE(IsThisEdition(Of(damaged), Of(kOwn))) << c.what;
   }
 }
 

@@ -1058,8 +1058,8 @@ TEST_F(WatchwordsToolCommandTest, BuildRefusesToWriteOverItsOwnListing) {
   Write("days.txt", listing);
   fs::create_symlink("days.txt", Path("link.txt"));
   fs::create_hard_link(Path("days.txt"), Path("hard.txt"));
-  for (const std::string& target : {Path("days.txt"), folder_.string() + "/./days.txt",
-                                    Path("link.txt"), Path("hard.txt")}) {
+  for (const std::string& target :
+       {Path("days.txt"), folder_.string() + "/./days.txt", Path("link.txt"), Path("hard.txt")}) {
     EXPECT_EQ(Run({"build", Path("days.txt"), target}), 1) << target;
     EXPECT_NE(err_.str().find("is the listing " + Path("days.txt") + " itself"), std::string::npos)
         << err_.str();

@@ -43,4 +43,3 @@ std::string CommandLineFromArguments(int argc, const char* const* argv) {
   }
   return line;
 }
-

@@ -126,8 +126,8 @@ class WindowsPlatform final : public Platform {
     HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    *file = reinterpret_cast<FileId>(new (ResizeBlock(nullptr, sizeof(DiaryFile)))
-                                         DiaryFile(handle));
+    *file =
+        reinterpret_cast<FileId>(new (ResizeBlock(nullptr, sizeof(DiaryFile))) DiaryFile(handle));
     return true;
   }
 
