@@ -54,7 +54,7 @@ class BenchPlatform : public Platform {
     return 1;
   }
   WindowHandle FindProgramManagerWindow() override { return 0x10010; }
-  LocalTime ReadLocalTime() override { return LocalTime{2005, 3, 9, 3}; }
+  EffectiveDate ReadLocalTime() override { return EffectiveDate{2005, 3, 9, 3}; }
   const char* RawCommandLine() override { return "KX5.EXE"; }
   bool ReadOwnPath(Text* path) override {
     *path = "C:\\Prog\\KX5.EXE";

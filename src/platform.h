@@ -22,12 +22,13 @@ constexpr uint32_t kBoxIconWarning = 0x30;
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 
-// The local clock's reading.
-struct LocalTime {
+// The date a run works with. All four fields come from the local clock; a
+// date on the command line replaces Day, Month and Year but never Weekday.
+struct EffectiveDate {
   uint16_t Year = 0;
   uint16_t Month = 0;
   uint16_t Day = 0;
-  uint16_t DayOfWeek = 0;  // 0 = Sunday ... 6 = Saturday
+  uint16_t Weekday = 0;  // 0 = Sunday ... 6 = Saturday
 };
 
 // Where a fatal failure happened: the failing code address and the chain of
@@ -64,8 +65,8 @@ class Platform {
   // The desktop's program-manager window (class "Progman"), or 0.
   virtual WindowHandle FindProgramManagerWindow() = 0;
 
-  // The local time and day of the week, not universal time.
-  virtual LocalTime ReadLocalTime() = 0;
+  // The local clock's date and day of the week, not universal time.
+  virtual EffectiveDate ReadLocalTime() = 0;
 
   // The raw command line of the process, as the caller wrote it.
   virtual const char* RawCommandLine() = 0;

@@ -7,11 +7,7 @@
 #include "watchwords/day_texts_display.h"
 
 void ReadClock(RunState& state, Platform& platform) {
-  LocalTime now = platform.ReadLocalTime();
-  state.Date.Year = now.Year;
-  state.Date.Month = now.Month;
-  state.Date.Day = now.Day;
-  state.Date.Weekday = now.DayOfWeek;
+  state.Date = platform.ReadLocalTime();
 }
 
 namespace {

@@ -28,7 +28,7 @@ Box Note(const std::string& text) { return Reminder(kUndated, text); }
 // program can open.
 std::vector<Box> RemindersFor(const std::string* content, FakePlatform& platform) {
   platform.CommandLine = "KX5.EXE";
-  platform.Clock = LocalTime{2005, 3, 7, 1};
+  platform.Clock = EffectiveDate{2005, 3, 7, 1};
   if (content != nullptr) platform.Files["DIAR.TXT"].Content = *content;
   EXPECT_EQ(platform.Run(), 0u);
   EXPECT_EQ(platform.OpenFiles, 0);
@@ -191,7 +191,7 @@ TEST(BadCommandLineTest, Table) {
   for (const Case& c : cases) {
     FakePlatform platform;
     platform.CommandLine = c.commandLine;
-    platform.Clock = LocalTime{2005, 3, 7, 1};
+    platform.Clock = EffectiveDate{2005, 3, 7, 1};
     EXPECT_EQ(platform.Run(), 0u) << c.name;
     EXPECT_EQ(platform.Boxes, c.boxes) << c.name;
     EXPECT_TRUE(platform.StartedCommandLines.empty()) << c.name;

@@ -67,7 +67,7 @@ TEST(EditionPathTest, ThePathIsTheOwnFolderAndTheYearsNameUpTo255Characters) {
 // C:\Prog\KX5.EXE, with one note in the diary.
 FakePlatform In2006() {
   FakePlatform platform;
-  platform.Clock = LocalTime{2006, 1, 2, 1};
+  platform.Clock = EffectiveDate{2006, 1, 2, 1};
   platform.Files["DIAR.TXT"].Content = "note\r\n";
   return platform;
 }

@@ -37,7 +37,7 @@ WindowHandle FakePlatform::FindProgramManagerWindow() {
   return ProgramManager;
 }
 
-LocalTime FakePlatform::ReadLocalTime() {
+EffectiveDate FakePlatform::ReadLocalTime() {
   Events.push_back("clock");
   return Clock;
 }

@@ -42,7 +42,7 @@ class FakePlatform : public Platform {
   std::string CommandLine = "KX5.EXE";
   std::string OwnPath = "C:\\Prog\\KX5.EXE";
   bool OwnPathCut = false;
-  LocalTime Clock{2005, 3, 7, 1};
+  EffectiveDate Clock{2005, 3, 7, 1};
   WindowHandle ProgramManager = 0x10010;
   std::map<std::string, FakeFile> Files;  // by name, as the program opens them
   // Answers of the boxes, in order; once used up, every box answers 1 (OK),
@@ -71,7 +71,7 @@ class FakePlatform : public Platform {
 
   int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override;
   WindowHandle FindProgramManagerWindow() override;
-  LocalTime ReadLocalTime() override;
+  EffectiveDate ReadLocalTime() override;
   const char* RawCommandLine() override;
   bool ReadOwnPath(Text* path) override;
   bool OpenForReading(const char* name, FileId* file) override;

@@ -116,7 +116,7 @@ class FaultInjectionTest : public testing::Test {
   // A run for 7 March 2005 given on the command line, on a Monday.
   void Prepare(RecordingPlatform& platform) const {
     platform.CommandLine = "KX5.EXE 7.3.2005";
-    platform.Clock = LocalTime{2005, 3, 7, 1};
+    platform.Clock = EffectiveDate{2005, 3, 7, 1};
     platform.Files["DIAR.TXT"].Content = fixture_.Content;
     platform.Place.Address = kFailingAddress;
     platform.Place.Callers[0] = 0x00401100;

@@ -54,7 +54,7 @@ TEST(ProgramRunTest, WithoutAProgramManagerTheBoxesHaveNoOwner) {
 
 TEST(ProgramRunTest, CommandLineDateOf2005WhileTheClockIsIn2006) {
   FakePlatform platform;
-  platform.Clock = LocalTime{2006, 1, 2, 1};
+  platform.Clock = EffectiveDate{2006, 1, 2, 1};
   platform.CommandLine = "KX5.EXE 07.03.2005";
   EXPECT_EQ(platform.Run(), 0u);
   EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), "Tavra 7.3.2005 SZ", 0},

@@ -53,7 +53,7 @@ std::string Padding(size_t size) { return ";" + std::string(size - 2, '-') + "\n
 FakePlatform ChristmasEve(const std::string& content) {
   FakePlatform platform;
   platform.CommandLine = "KX5.EXE 24.12.2005";
-  platform.Clock = LocalTime{2005, 3, 12, 6};  // Saturday 12 March 2005
+  platform.Clock = EffectiveDate{2005, 3, 12, 6};  // Saturday 12 March 2005
   platform.Files["DIAR.TXT"].Content = content;
   platform.Place.Address = kFailureAddress;
   platform.Place.Callers[0] = kCallerAddress;
@@ -230,7 +230,7 @@ TEST(ReminderDiaryTest, OtherDatesAndWeekdays) {
   for (const Case& c : cases) {
     FakePlatform platform = ChristmasEve(Join(kDiaryLines, "\r\n"));
     platform.CommandLine = c.commandLine;
-    platform.Clock.DayOfWeek = c.clockWeekday;
+    platform.Clock.Weekday = c.clockWeekday;
     EXPECT_EQ(Reminders(platform), c.boxes) << c.commandLine << ", weekday " << c.clockWeekday;
   }
 }
@@ -243,7 +243,7 @@ TEST(ReminderDiaryTest, ANoteThatBeginsLikeAWeekdayCodeShowsEveryDayWhole) {
       Cp("A sehnat dárky"), Cp("O usnesení schůze"), "a", "N", "S", "E P", "T Sadova", "POzor"};
   for (uint16_t weekday = 0; weekday < 7; ++weekday) {
     FakePlatform platform = ChristmasEve(Join(notes, "\r\n") + "\r\nPo porada");
-    platform.Clock.DayOfWeek = weekday;
+    platform.Clock.Weekday = weekday;
     std::vector<Box> expected;
     for (const std::string& note : notes) expected.push_back(Note(note));
     if (weekday == 1) expected.push_back(Reminder(kMonday, "porada"));
@@ -488,7 +488,7 @@ TEST(RunOrderTest, BoxesOfEachKindOfRun) {
        true},
       {"another year, its edition started",
        [](FakePlatform& p) {
-         p.Clock = LocalTime{2006, 1, 2, 1};
+         p.Clock = EffectiveDate{2006, 1, 2, 1};
          p.ExistingPrograms.insert("C:\\Prog\\KX6.EXE");
        },
        {},
@@ -496,7 +496,7 @@ TEST(RunOrderTest, BoxesOfEachKindOfRun) {
        false},
       {"another year, no edition started",
        [](FakePlatform& p) {
-         p.Clock = LocalTime{2006, 1, 2, 1};
+         p.Clock = EffectiveDate{2006, 1, 2, 1};
        },
        {program, kUndated, kMonday},
        0,

@@ -52,7 +52,7 @@ TEST(UpdatePromptTextTest, TheAddresses) {
 // and one note in the diary.
 FakePlatform In2006() {
   FakePlatform platform;
-  platform.Clock = LocalTime{2006, 1, 2, 1};
+  platform.Clock = EffectiveDate{2006, 1, 2, 1};
   platform.Files["DIAR.TXT"].Content = "note\r\n";
   return platform;
 }

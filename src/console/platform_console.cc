@@ -48,15 +48,15 @@ class ConsolePlatform : public Platform {
   // A terminal has no program manager; the boxes have no owner.
   WindowHandle FindProgramManagerWindow() override { return 0; }
 
-  LocalTime ReadLocalTime() override {
+  EffectiveDate ReadLocalTime() override {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    LocalTime time;
+    EffectiveDate time;
     time.Year = static_cast<uint16_t>(local.tm_year + 1900);
     time.Month = static_cast<uint16_t>(local.tm_mon + 1);
     time.Day = static_cast<uint16_t>(local.tm_mday);
-    time.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    time.Weekday = static_cast<uint16_t>(local.tm_wday);
     return time;
   }
 

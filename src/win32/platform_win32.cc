@@ -98,14 +98,14 @@ class WindowsPlatform final : public Platform {
     return HandleOf(FindWindowA("Progman", nullptr));
   }
 
-  LocalTime ReadLocalTime() override {
+  EffectiveDate ReadLocalTime() override {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    LocalTime time;
+    EffectiveDate time;
     time.Year = now.wYear;
     time.Month = now.wMonth;
     time.Day = now.wDay;
-    time.DayOfWeek = now.wDayOfWeek;
+    time.Weekday = now.wDayOfWeek;
     return time;
   }
 

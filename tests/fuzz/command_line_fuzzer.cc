@@ -67,7 +67,7 @@ bool ReadCaption(std::string_view text, Caption* caption) {
 
 // Checks the day's texts at the front of `boxes` and returns how many boxes
 // they took.
-size_t CheckDayTexts(const std::vector<Box>& boxes, const LocalTime& clock) {
+size_t CheckDayTexts(const std::vector<Box>& boxes, const EffectiveDate& clock) {
   Caption first;
   FUZZ_CHECK(ReadCaption(boxes[0].Caption, &first));
   // Only the year whose texts this edition carries reaches them; without a
@@ -100,11 +100,11 @@ size_t CheckDayTexts(const std::vector<Box>& boxes, const LocalTime& clock) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  LocalTime clock;
+  EffectiveDate clock;
   clock.Year = input.Word();
   clock.Month = input.Word();
   clock.Day = input.Word();
-  clock.DayOfWeek = input.Byte();
+  clock.Weekday = input.Byte();
   uint8_t switches = input.Byte();
   bool answerYes = (switches & 1) != 0;
   bool shellFails = (switches & 2) != 0;

@@ -57,7 +57,7 @@ bool IsTypedDate(std::string_view caption) {
 // reminder box must be the next of the boxes its lines give one by one.
 class RunPlatform : public Platform {
  public:
-  LocalTime Clock;
+  EffectiveDate Clock;
   std::string_view Diary;
   std::string_view Expected;  // the boxes of the lines, as LinePlatform keeps them
 
@@ -86,7 +86,7 @@ class RunPlatform : public Platform {
     return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
   }
   WindowHandle FindProgramManagerWindow() override { return kProgman; }
-  LocalTime ReadLocalTime() override { return Clock; }
+  EffectiveDate ReadLocalTime() override { return Clock; }
   const char* RawCommandLine() override { return "KX5.EXE"; }
   bool ReadOwnPath(Text* path) override {
     *path = "C:\\Prog\\KX5.EXE";
@@ -138,7 +138,7 @@ class LinePlatform : public RunPlatform {
     bool weekday = false;
     for (uint16_t w = 0; w < 7; ++w) {
       if (captionText == std::string_view(DayNames[w])) {
-        FUZZ_CHECK(w == Clock.DayOfWeek);
+        FUZZ_CHECK(w == Clock.Weekday);
         weekday = true;
       }
     }
@@ -168,11 +168,11 @@ size_t LineBreak(std::string_view text, size_t from) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  LocalTime clock;
+  EffectiveDate clock;
   clock.Day = input.Byte();
   clock.Month = input.Byte();
   clock.Year = input.Word();
-  clock.DayOfWeek = input.Byte();
+  clock.Weekday = input.Byte();
   const std::string_view file = input.Rest();
 
   // Kept from one input to the next, so that they stop allocating.
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.Date.Day = clock.Day;
   state.Date.Month = clock.Month;
   state.Date.Year = clock.Year;
-  state.Date.Weekday = clock.DayOfWeek;
+  state.Date.Weekday = clock.Weekday;
   state.OwnerWindow = kProgman;
   LinePlatform oneByOne;
   oneByOne.Clock = clock;
