@@ -6,9 +6,7 @@
 #include "update_prompt.h"
 #include "watchwords/day_texts_display.h"
 
-void ReadClock(RunState& state, Platform& platform) {
-  state.Date = platform.ReadLocalTime();
-}
+void ReadClock(RunState& state, Platform& platform) { state.Date = platform.ReadLocalTime(); }
 
 namespace {
 
