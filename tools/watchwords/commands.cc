@@ -83,12 +83,12 @@ int ParseArguments(const std::vector<std::string>& args, Options* options, std::
   }
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string year_text;
+    std::string yearText;
     if (arg == "--year") {
       if (i + 1 == args.size()) return Usage(err, "--year needs a year");
-      year_text = args[++i];
+      yearText = args[++i];
     } else if (arg.rfind("--year=", 0) == 0) {
-      year_text = arg.substr(7);
+      yearText = arg.substr(7);
     } else if (arg == "--strict" && options->command != "dump" && options->command != "json") {
       options->strict = true;
       continue;
@@ -98,13 +98,13 @@ int ParseArguments(const std::vector<std::string>& args, Options* options, std::
       options->files.push_back(arg);
       continue;
     }
-    if (!ParseYear(year_text, &options->year)) {
+    if (!ParseYear(yearText, &options->year)) {
       std::string problem = "--year needs a year from ";
       problem += std::to_string(kFirstYear);
       problem += " to ";
       problem += std::to_string(kLastYear);
       problem += ", not \"";
-      problem += year_text;
+      problem += yearText;
       problem += '"';
       return Usage(err, problem);
     }
@@ -155,7 +155,7 @@ bool ReadDatInput(const std::string& file, std::string* data, std::ostream& err)
   }
   if (!IsReadAsBlock(input.strings)) {
     err << "watchwords_tool: " << Printable(file) << " "
-        << DescribeStringCount(input.strings, input.all_counted)
+        << DescribeStringCount(input.strings, input.allCounted)
         << ": it is no watchwords file, and nothing is made of it\n";
     return false;
   }
@@ -201,14 +201,14 @@ int Check(const Options& options, std::ostream& out, std::ostream& err) {
   return kDone;
 }
 
-int Dump(const Options& options, std::ostream& out, std::ostream& err, bool out_is_terminal) {
+int Dump(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal) {
   const std::string& file = options.files[0];
   std::string data;
   if (!ReadDatInput(file, &data, err)) return kRefused;
   // A listing for a file keeps the texts' bytes, so that it builds the same
   // file again; on a terminal the control characters are shown instead.
   const DumpResult dump = DumpListing(
-      data, options.year, out_is_terminal ? ControlCharacters::kShown : ControlCharacters::kKept);
+      data, options.year, outIsTerminal ? ControlCharacters::kShown : ControlCharacters::kKept);
   out << dump.listing;
   out.flush();
   for (const Finding& warning : dump.warnings) err << FindingLine(warning) << "\n";
@@ -220,20 +220,20 @@ int Dump(const Options& options, std::ostream& out, std::ostream& err, bool out_
 }
 
 int Build(const Options& options, std::ostream& out, std::ostream& err) {
-  const std::string& listing_file = options.files[0];
+  const std::string& listingFile = options.files[0];
   const std::string& target = options.files[1];
   // The data file would take the listing's place, and the listing be lost.
-  if (IsSameFile(listing_file, target)) {
-    err << "watchwords_tool: " << Printable(target) << " is the listing " << Printable(listing_file)
+  if (IsSameFile(listingFile, target)) {
+    err << "watchwords_tool: " << Printable(target) << " is the listing " << Printable(listingFile)
         << " itself; it is left as it was\n";
     return kRefused;
   }
   std::string listing;
-  if (!ReadInput(listing_file, &listing, err)) return kRefused;
-  const BuildResult built = BuildFromListing(listing, options.year, listing_file);
+  if (!ReadInput(listingFile, &listing, err)) return kRefused;
+  const BuildResult built = BuildFromListing(listing, options.year, listingFile);
   Tally tally;
   if (Report(built.findings, options, &tally, err)) {
-    err << Printable(listing_file) << ": " << DescribeTally(tally) << StrictNote(tally) << "; "
+    err << Printable(listingFile) << ": " << DescribeTally(tally) << StrictNote(tally) << "; "
         << Printable(target) << " is left as it was\n";
     return kRefused;
   }
@@ -270,12 +270,12 @@ int Json(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      bool out_is_terminal) {
+                      bool outIsTerminal) {
   try {
     Options options;
     if (const int refused = ParseArguments(args, &options, err); refused != kDone) return refused;
     if (options.command == "check") return Check(options, out, err);
-    if (options.command == "dump") return Dump(options, out, err, out_is_terminal);
+    if (options.command == "dump") return Dump(options, out, err, outIsTerminal);
     if (options.command == "json") return Json(options, out, err);
     return Build(options, out, err);
   } catch (const std::bad_alloc&) {
@@ -297,10 +297,10 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::st
   size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
   const bool failed = std::ferror(file) != 0;
-  const int error_number = errno;
+  const int errorNumber = errno;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
+    *error = "cannot read " + path.string() + ": " + std::strerror(errorNumber);
     return false;
   }
   return true;
@@ -316,7 +316,7 @@ bool ReadDatFile(const std::filesystem::path& path, DatInput* input, std::string
   // device such as /dev/zero may have none, and is read only as far as
   // that shows it is no watchwords file.
   struct stat status;
-  const bool has_end = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  const bool hasEnd = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
   *input = DatInput();
   size_t nuls = 0;
   bool tail = false;  // bytes after the last NUL
@@ -332,19 +332,19 @@ bool ReadDatFile(const std::filesystem::path& path, DatInput* input, std::string
     } else if (!input->data.empty()) {
       std::string().swap(input->data);  // none of it is wanted
     }
-    if (strings > kMostReadStrings && !has_end) {
-      input->all_counted = false;
+    if (strings > kMostReadStrings && !hasEnd) {
+      input->allCounted = false;
       break;
     }
   }
   const bool failed = std::ferror(file) != 0;
-  const int error_number = errno;
+  const int errorNumber = errno;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(error_number);
+    *error = "cannot read " + path.string() + ": " + std::strerror(errorNumber);
     return false;
   }
-  input->strings = input->all_counted ? nuls + (tail ? 1 : 0) : kMostReadStrings + 1;
+  input->strings = input->allCounted ? nuls + (tail ? 1 : 0) : kMostReadStrings + 1;
   return true;
 }
 

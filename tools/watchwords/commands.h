@@ -13,10 +13,10 @@ namespace watchwords {
 // Exit codes: 0 done (warnings, if any, on `err`), 1 an input refused for
 // its errors (or with --strict for its warnings), a file that cannot be read
 // or written, or memory running out, 2 a command line that is not understood
-// (usage on `err`). `out_is_terminal` says that `out` is shown on a
+// (usage on `err`). `outIsTerminal` says that `out` is shown on a
 // terminal rather than kept.
 int RunWatchwordsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      bool out_is_terminal = false);
+                      bool outIsTerminal = false);
 
 // Reads a whole file as bytes; false with *error set when it cannot.
 bool ReadWholeFile(const std::filesystem::path& path, std::string* data, std::string* error);
@@ -28,7 +28,7 @@ struct DatInput {
   size_t strings = 0;  // each NUL ends one; bytes after the last make one more
   // False when the file, one without an end such as a device, was read only
   // until it held more than kMostReadStrings (`strings` is then one more).
-  bool all_counted = true;
+  bool allCounted = true;
 };
 
 // Reads a data file, keeping its bytes only while they may be a watchwords

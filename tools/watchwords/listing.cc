@@ -32,21 +32,21 @@ void WarnAboutListingLoss(const std::string& label, std::string_view text,
                           std::vector<Finding>& warnings) {
   constexpr size_t kNamed = 5;
   std::string controls;
-  size_t control_count = 0;
-  bool line_break = false;
-  size_t undefined_count = 0;
+  size_t controlCount = 0;
+  bool lineBreak = false;
+  size_t undefinedCount = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
     char what[64];
     if (IsControl(byte)) {
-      line_break = line_break || byte == '\n' || byte == '\r';
-      if (++control_count <= kNamed) {
+      lineBreak = lineBreak || byte == '\n' || byte == '\r';
+      if (++controlCount <= kNamed) {
         std::snprintf(what, sizeof what, "%s0x%02X (^%c) at character %zu",
-                      control_count == 1 ? "" : ", ", byte, static_cast<char>(byte ^ 0x40), i + 1);
+                      controlCount == 1 ? "" : ", ", byte, static_cast<char>(byte ^ 0x40), i + 1);
         controls += what;
       }
     } else if (Cp1250Character(byte) == 0xFFFD) {
-      if (++undefined_count <= kNamed) {
+      if (++undefinedCount <= kNamed) {
         std::snprintf(what, sizeof what, "character %zu is the byte 0x%02X", i + 1, byte);
         warnings.push_back(
             {Severity::kWarning, label,
@@ -54,18 +54,18 @@ void WarnAboutListingLoss(const std::string& label, std::string_view text,
       }
     }
   }
-  if (undefined_count > kNamed) {
+  if (undefinedCount > kNamed) {
     warnings.push_back({Severity::kWarning, label,
-                        std::to_string(undefined_count - kNamed) +
+                        std::to_string(undefinedCount - kNamed) +
                             " more bytes that are no Windows-1250 character"});
   }
-  if (control_count > 0) {
-    std::string message = control_count == 1 ? "control character " : "control characters ";
+  if (controlCount > 0) {
+    std::string message = controlCount == 1 ? "control character " : "control characters ";
     message += controls;
-    if (control_count > kNamed) {
-      message += " and " + std::to_string(control_count - kNamed) + " more";
+    if (controlCount > kNamed) {
+      message += " and " + std::to_string(controlCount - kNamed) + " more";
     }
-    if (line_break) message += "; a line break splits the text's line in a listing file";
+    if (lineBreak) message += "; a line break splits the text's line in a listing file";
     warnings.push_back({Severity::kWarning, label, std::move(message)});
   }
 }
@@ -131,9 +131,9 @@ std::optional<char32_t> DecodeUtf8At(std::string_view utf8, size_t pos) {
   return sequence.Value;
 }
 
-size_t CharacterColumn(std::string_view line, size_t byte_offset) {
+size_t CharacterColumn(std::string_view line, size_t byteOffset) {
   size_t column = 1;
-  for (size_t i = 0; i < byte_offset; ++i) {
+  for (size_t i = 0; i < byteOffset; ++i) {
     if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) ++column;
   }
   return column;
@@ -230,34 +230,34 @@ class ListingReader {
     keep_ = false;
     if (!SlotIsRealDay(slot_, year_)) {
       Fault(number, DateLabel(slot_) + " does not exist in " + std::to_string(year_));
-    } else if (seen_date_[slot_] != 0) {
+    } else if (seenDate_[slot_] != 0) {
       Fault(number, DateLabel(slot_) + " is listed twice; its first block starts at line " +
-                        std::to_string(seen_date_[slot_]));
-    } else if (last_slot_ && slot_ < *last_slot_) {
-      Fault(number, DateLabel(slot_) + " comes after " + DateLabel(*last_slot_) +
+                        std::to_string(seenDate_[slot_]));
+    } else if (lastSlot_ && slot_ < *lastSlot_) {
+      Fault(number, DateLabel(slot_) + " comes after " + DateLabel(*lastSlot_) +
                         "; the blocks must be in date order");
       keep_ = true;
     } else {
       std::vector<size_t> missing;
-      for (size_t s = last_slot_ ? *last_slot_ + 1 : 0; s < slot_; ++s) {
-        if (SlotIsRealDay(s, year_) && seen_date_[s] == 0) missing.push_back(s);
+      for (size_t s = lastSlot_ ? *lastSlot_ + 1 : 0; s < slot_; ++s) {
+        if (SlotIsRealDay(s, year_) && seenDate_[s] == 0) missing.push_back(s);
       }
       if (!missing.empty()) {
         Fault(number, "no block for " + DescribeDays(missing) + " before " + DateLabel(slot_));
       }
-      last_slot_ = slot_;
+      lastSlot_ = slot_;
       keep_ = true;
     }
-    if (keep_) seen_date_[slot_] = number;
+    if (keep_) seenDate_[slot_] = number;
   }
 
   void TakeText(size_t number, std::string_view line, Testament testament) {
-    const size_t payload_start = line.size() > 2 ? 3 : 2;
-    const std::string_view payload = line.substr(payload_start);
+    const size_t payloadStart = line.size() > 2 ? 3 : 2;
+    const std::string_view payload = line.substr(payloadStart);
     std::string bytes;
     size_t bad = 0;
     if (!Utf8ToCp1250(payload, &bytes, &bad)) {
-      const size_t column = CharacterColumn(line, payload_start + bad);
+      const size_t column = CharacterColumn(line, payloadStart + bad);
       std::string what;
       if (const std::optional<char32_t> c = DecodeUtf8At(payload, bad)) {
         char code[16];
@@ -282,28 +282,28 @@ class ListingReader {
     lines_[index] = number;
   }
 
-  void Finish(size_t last_line) {
+  void Finish(size_t lastLine) {
     if (state_ == State::kAfterDate || state_ == State::kAfterOld) {
-      Fault(last_line, "the listing ends inside the block of " + DateLabel(slot_));
+      Fault(lastLine, "the listing ends inside the block of " + DateLabel(slot_));
     }
     std::vector<size_t> missing;
-    for (size_t s = last_slot_ ? *last_slot_ + 1 : 0; s < kSlots; ++s) {
-      if (SlotIsRealDay(s, year_) && seen_date_[s] == 0) missing.push_back(s);
+    for (size_t s = lastSlot_ ? *lastSlot_ + 1 : 0; s < kSlots; ++s) {
+      if (SlotIsRealDay(s, year_) && seenDate_[s] == 0) missing.push_back(s);
     }
     if (!missing.empty()) {
-      Fault(last_line, "the listing ends without blocks for " + DescribeDays(missing));
+      Fault(lastLine, "the listing ends without blocks for " + DescribeDays(missing));
     }
   }
 
   int year_;
   std::vector<std::optional<std::string>> texts_;
-  std::vector<size_t> lines_;      // of each text, 0 for none
-  size_t seen_date_[kSlots] = {};  // line of each day's accepted date line, 0 for none
+  std::vector<size_t> lines_;     // of each text, 0 for none
+  size_t seenDate_[kSlots] = {};  // line of each day's accepted date line, 0 for none
   std::vector<std::pair<size_t, std::string>> faults_;
   State state_ = State::kBetweenBlocks;
   size_t slot_ = 0;
   bool keep_ = false;  // whether the current block's texts count
-  std::optional<size_t> last_slot_;
+  std::optional<size_t> lastSlot_;
 };
 
 }  // namespace
@@ -318,11 +318,11 @@ DumpResult DumpListing(std::string_view data, int year, ControlCharacters contro
   std::string& out = result.listing;
   const std::vector<DatString>& placed = layout.placed;
   for (size_t slot = 0; slot < kSlots && 2 * slot < placed.size(); ++slot) {
-    const std::string& old_text = placed[2 * slot].bytes;
+    const std::string& oldText = placed[2 * slot].bytes;
     const std::string empty;
-    const std::string& new_text = 2 * slot + 1 < placed.size() ? placed[2 * slot + 1].bytes : empty;
+    const std::string& newText = 2 * slot + 1 < placed.size() ? placed[2 * slot + 1].bytes : empty;
     if (!SlotIsRealDay(slot, year)) {
-      if (old_text.empty() && new_text.empty()) continue;
+      if (oldText.empty() && newText.empty()) continue;
       result.warnings.push_back({Severity::kWarning, DateLabel(slot),
                                  "the slot holds text though the date does not exist in " +
                                      std::to_string(year) + "; it is listed as a block"});
@@ -331,7 +331,7 @@ DumpResult DumpListing(std::string_view data, int year, ControlCharacters contro
     out += DateLabel(slot);
     out += '\n';
     for (size_t index : {2 * slot, 2 * slot + 1}) {
-      const std::string& text = index % 2 == 0 ? old_text : new_text;
+      const std::string& text = index % 2 == 0 ? oldText : newText;
       out += TestamentTag(TestamentOfString(index));
       if (!text.empty()) {
         out += ' ';

@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Failure(const std::string& what, const std::string& path, int error_number) {
-  return what + " " + path + ": " + std::strerror(error_number);
+std::string Failure(const std::string& what, const std::string& path, int errorNumber) {
+  return what + " " + path + ": " + std::strerror(errorNumber);
 }
 
 // Writes all of `data`, going on after a short write or a signal.
@@ -103,13 +103,13 @@ WriteOutcome ReplaceRegularFile(const std::string& path, const struct stat* old,
     written = fchmod(fd, old->st_mode & 07777) == 0;
   }
   written = written && fsync(fd) == 0;
-  int error_number = errno;
+  int errorNumber = errno;
   if (close(fd) != 0 && written) {
     written = false;
-    error_number = errno;
+    errorNumber = errno;
   }
   if (!written) {
-    *error = Failure("cannot write", path, error_number);
+    *error = Failure("cannot write", path, errorNumber);
     unlink(temporary.c_str());
     return WriteOutcome::kUntouched;
   }
@@ -150,13 +150,13 @@ WriteOutcome WriteInPlace(const std::string& path, const struct stat& status, st
     return WriteOutcome::kUntouched;
   }
   bool written = WriteAll(fd, data);
-  int error_number = errno;
+  int errorNumber = errno;
   if (close(fd) != 0 && written) {
     written = false;
-    error_number = errno;
+    errorNumber = errno;
   }
   if (!written) {
-    *error = Failure("cannot write", path, error_number);
+    *error = Failure("cannot write", path, errorNumber);
     return WriteOutcome::kPartly;
   }
   return WriteOutcome::kWritten;

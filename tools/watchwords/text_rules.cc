@@ -79,9 +79,9 @@ std::vector<std::string> ConvertAll(const std::string_view (&names)[N]) {
 }
 
 const std::vector<std::string>& Books(Testament testament) {
-  static const std::vector<std::string> old_books = ConvertAll(kOldTestamentBooks);
-  static const std::vector<std::string> new_books = ConvertAll(kNewTestamentBooks);
-  return testament == Testament::kOld ? old_books : new_books;
+  static const std::vector<std::string> oldBooks = ConvertAll(kOldTestamentBooks);
+  static const std::vector<std::string> newBooks = ConvertAll(kNewTestamentBooks);
+  return testament == Testament::kOld ? oldBooks : newBooks;
 }
 
 const std::array<bool, 256>& AllowedBytes() {
@@ -135,16 +135,16 @@ class ReferenceReader {
         while (Peek() == ' ') ++pos_;
       }
     }
-    const size_t name_start = pos_;
+    const size_t nameStart = pos_;
     while (pos_ < ref_.size() && ref_[pos_] != ' ' && ref_[pos_] != kNoBreakSpace &&
            ref_[pos_] != ',' && !IsDigit(ref_[pos_])) {
       ++pos_;
     }
-    if (pos_ == name_start) {
+    if (pos_ == nameStart) {
       Warn("it does not start with a book name");
       return std::nullopt;
     }
-    book += ref_.substr(name_start, pos_ - name_start);
+    book += ref_.substr(nameStart, pos_ - nameStart);
     if (IsBookOf(book, Other(testament_))) {
       Warn("an " + std::string(TestamentTag(testament_)) + " text needs " +
            TestamentName(testament_) + " book, and " + Cp1250ToUtf8(book) + " is " +
@@ -171,24 +171,24 @@ class ReferenceReader {
       return std::nullopt;
     }
 
-    const size_t chapter_start = pos_;
+    const size_t chapterStart = pos_;
     if (!ReadNumber("chapter")) {
-      if (pos_ == chapter_start) {
+      if (pos_ == chapterStart) {
         Warn("there is no chapter number after the book name");
         return std::nullopt;
       }
       good = false;
     }
-    const size_t chapter_end = pos_;
+    const size_t chapterEnd = pos_;
     if (Peek() != ',') {
       Warn("a comma must follow the chapter number");
       return std::nullopt;
     }
     ++pos_;
 
-    const size_t verses_start = pos_;
+    const size_t versesStart = pos_;
     if (!ReadVerses()) return std::nullopt;
-    const std::string_view verses = ref_.substr(verses_start, pos_ - verses_start);
+    const std::string_view verses = ref_.substr(versesStart, pos_ - versesStart);
 
     if (pos_ < ref_.size()) {
       if (ref_[pos_] == kNoBreakSpace) {
@@ -210,7 +210,7 @@ class ReferenceReader {
     if (!good) return std::nullopt;
     std::string passage = book;
     passage += kNoBreakSpace;
-    passage += ref_.substr(chapter_start, chapter_end - chapter_start);
+    passage += ref_.substr(chapterStart, chapterEnd - chapterStart);
     passage += ',';
     passage += verses;
     return passage;
@@ -252,21 +252,21 @@ class ReferenceReader {
     bool good = true;
     while (true) {
       unsigned long first = 0;
-      const size_t item_start = pos_;
+      const size_t itemStart = pos_;
       if (!ReadNumber("verse", &first)) {
-        if (pos_ == item_start) return Malformed(start);
+        if (pos_ == itemStart) return Malformed(start);
         good = false;
       }
       if (Peek() == 'b') ++pos_;
       if (Peek() == '-') {
         ++pos_;
         unsigned long second = 0;
-        const size_t second_start = pos_;
+        const size_t secondStart = pos_;
         if (!ReadNumber("verse", &second)) {
-          if (pos_ == second_start) return Malformed(start);
+          if (pos_ == secondStart) return Malformed(start);
           good = false;
         } else if (good && second <= first) {
-          Warn("the verse range " + std::string(ref_.substr(item_start, pos_ - item_start)) +
+          Warn("the verse range " + std::string(ref_.substr(itemStart, pos_ - itemStart)) +
                " must end on a later verse than it starts");
           good = false;
         }
@@ -278,10 +278,10 @@ class ReferenceReader {
     return good;
   }
 
-  bool Malformed(size_t verses_start) {
-    size_t end = ref_.find(kNoBreakSpace, verses_start);
+  bool Malformed(size_t versesStart) {
+    size_t end = ref_.find(kNoBreakSpace, versesStart);
     if (end == std::string_view::npos) end = ref_.size();
-    Warn("the verses \"" + Cp1250ToUtf8(ref_.substr(verses_start, end - verses_start)) +
+    Warn("the verses \"" + Cp1250ToUtf8(ref_.substr(versesStart, end - versesStart)) +
          "\" are not like 16, 16b or 16-18, several joined by \".\" without blanks");
     return false;
   }
@@ -383,8 +383,8 @@ TextReport CheckText(std::string_view text, Testament testament) {
   CheckBlanks(text, findings);
 
   // The NZ text may open with "[Who speaks:] ".
-  size_t passage_start = 0;
-  size_t brackets_from = 0;
+  size_t passageStart = 0;
+  size_t bracketsFrom = 0;
   if (!text.empty() && text[0] == '[') {
     if (testament == Testament::kOld) {
       findings.push_back(Warning("only the NZ text may open with a lead-in in square brackets"));
@@ -392,7 +392,7 @@ TextReport CheckText(std::string_view text, Testament testament) {
     const size_t close = text.find(']');
     if (close == std::string_view::npos) {
       findings.push_back(Warning("the lead-in's \"[\" is never closed by \"]\""));
-      brackets_from = 1;
+      bracketsFrom = 1;
     } else {
       const std::string_view lead = text.substr(1, close - 1);
       if (lead.size() < 2 || lead.back() != ':' || lead.front() == ' ' ||
@@ -403,11 +403,11 @@ TextReport CheckText(std::string_view text, Testament testament) {
       if (close + 1 >= text.size() || text[close + 1] != ' ') {
         findings.push_back(Warning("the lead-in must be followed by one blank and the passage"));
       }
-      passage_start = close + 1;
-      brackets_from = close + 1;
+      passageStart = close + 1;
+      bracketsFrom = close + 1;
     }
   }
-  for (size_t i = brackets_from; i < text.size(); ++i) {
+  for (size_t i = bracketsFrom; i < text.size(); ++i) {
     if (text[i] == '[' || text[i] == ']') {
       findings.push_back(Warning("square bracket" + At(i) +
                                  "; brackets only enclose the lead-in at the start of an NZ text"));
@@ -445,7 +445,7 @@ TextReport CheckText(std::string_view text, Testament testament) {
         findings.push_back(Warning("no-break space" + At(i) + " outside the reference"));
       }
     }
-    if (body.find_first_not_of(' ', passage_start) == std::string_view::npos) {
+    if (body.find_first_not_of(' ', passageStart) == std::string_view::npos) {
       findings.push_back(Warning("there is no passage before the reference"));
     }
   }

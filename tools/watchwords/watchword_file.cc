@@ -48,10 +48,10 @@ DatLayout ReadLayout(std::string_view data) {
   return layout;
 }
 
-std::string DescribeStringCount(size_t strings, bool all_counted) {
-  std::string text = all_counted ? "holds " : "holds more than ";
-  text += std::to_string(all_counted ? strings : kMostReadStrings);
-  text += strings == 1 && all_counted ? " string" : " strings";
+std::string DescribeStringCount(size_t strings, bool allCounted) {
+  std::string text = allCounted ? "holds " : "holds more than ";
+  text += std::to_string(allCounted ? strings : kMostReadStrings);
+  text += strings == 1 && allCounted ? " string" : " strings";
   text += ", and a watchwords file holds " + std::to_string(kStrings);
   return text;
 }
@@ -59,23 +59,23 @@ std::string DescribeStringCount(size_t strings, bool all_counted) {
 std::vector<TextFinding> CheckTexts(const std::vector<std::optional<std::string>>& texts,
                                     int year) {
   std::vector<TextFinding> found;
-  std::map<std::string, size_t> first_with_text;
-  std::map<std::string, size_t> first_with_passage;
-  const std::string year_text = std::to_string(year);
+  std::map<std::string, size_t> firstWithText;
+  std::map<std::string, size_t> firstWithPassage;
+  const std::string yearText = std::to_string(year);
   for (size_t index = 0; index < texts.size() && index < kStrings; ++index) {
     if (!texts[index]) continue;
     const std::string& text = *texts[index];
     const size_t slot = SlotOfString(index);
     if (!SlotIsRealDay(slot, year)) {
       if (!text.empty()) {
-        found.push_back({index, Error("text in a slot whose date does not exist in " + year_text +
+        found.push_back({index, Error("text in a slot whose date does not exist in " + yearText +
                                       "; the slot must hold an empty string")});
       }
       continue;
     }
     if (text.empty()) {
       found.push_back(
-          {index, Error("empty text; every day of " + year_text + " needs both its texts")});
+          {index, Error("empty text; every day of " + yearText + " needs both its texts")});
       continue;
     }
     TextReport report = CheckText(text, TestamentOfString(index));
@@ -83,10 +83,10 @@ std::vector<TextFinding> CheckTexts(const std::vector<std::optional<std::string>
 
     // The program shows a repeated text as well as any other; the editors
     // want every day's texts to be its own.
-    if (const auto [it, inserted] = first_with_text.emplace(text, index); !inserted) {
+    if (const auto [it, inserted] = firstWithText.emplace(text, index); !inserted) {
       found.push_back({index, Warning("the same text as " + StringLabel(it->second))});
     } else if (report.passage) {
-      const auto [same, fresh] = first_with_passage.emplace(*report.passage, index);
+      const auto [same, fresh] = firstWithPassage.emplace(*report.passage, index);
       if (!fresh) {
         found.push_back({index, Warning("the same passage (" + PassageForMessage(*report.passage) +
                                         ") as " + StringLabel(same->second))});

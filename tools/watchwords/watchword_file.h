@@ -42,9 +42,9 @@ inline bool IsReadAsBlock(size_t strings) {
 }
 
 // "holds 30000000 strings, and a watchwords file holds 744", for a file of
-// `strings` strings that is not read; with `all_counted` false, "holds more
+// `strings` strings that is not read; with `allCounted` false, "holds more
 // than 1116 strings, ...".
-std::string DescribeStringCount(size_t strings, bool all_counted);
+std::string DescribeStringCount(size_t strings, bool allCounted);
 
 struct TextFinding {
   size_t index;     // of the string: 2 * slot, + 1 for the NZ text
