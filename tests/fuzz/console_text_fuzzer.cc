@@ -1,11 +1,12 @@
-// The console host's own conversions over arbitrary bytes: a diary read as
-// Linux text, however its bytes come from the file and however much the
-// program asks for at a time, reads the same as the whole text judged at
-// once over the same stretch (the diary's 4 KB, or a shorter one, so that
-// the stretch's end falls inside the input); valid UTF-8 converts as the
-// code page's own table says; every word survives being passed on to
-// another edition; and what reaches the terminal is well-formed UTF-8
-// without a control byte but the line breaks of a box's text.
+// The diary's reading, which both hosts share, and the console host's own
+// conversions, over arbitrary bytes: a diary, however its bytes come from
+// the file and however much the program asks for at a time, reads the same
+// as the whole text judged at once over the same stretch (the diary's 4 KB,
+// or a shorter one, so that the stretch's end falls inside the input);
+// valid UTF-8 converts as the code page's own table says; every word
+// survives being passed on to another edition; and what reaches the
+// terminal is well-formed UTF-8 without a control byte but the line breaks
+// of a box's text.
 //
 // Input: the size of the file's pieces (its low 6 bits) and the stretch
 // judged (its high 2 bits) in 1 byte, the size of the program's reads in 1
