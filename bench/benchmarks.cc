@@ -32,6 +32,7 @@
 #include "platform.h"
 #include "reminder_diary.h"
 #include "run_state.h"
+#include "test_platform.h"
 #include "text.h"
 #include "watchwords/watchword_table.h"
 
@@ -43,7 +44,7 @@ constexpr uint32_t kBufferSize = 256;  // the diary reader's buffer
 // The platform of a benchmark: the clock of Wednesday 9 March 2005, boxes
 // that are counted (and whose text is read, as the system reads it), and
 // DIAR.TXT from wherever the subclass keeps it.
-class BenchPlatform : public Platform {
+class BenchPlatform : public TestPlatform {
  public:
   size_t Boxes = 0;
   size_t BoxBytes = 0;  // the text bytes of the last box
@@ -55,17 +56,6 @@ class BenchPlatform : public Platform {
   }
   WindowHandle FindProgramManagerWindow() override { return 0x10010; }
   EffectiveDate ReadLocalTime() override { return EffectiveDate{2005, 3, 9, 3}; }
-  const char* RawCommandLine() override { return "KX5.EXE"; }
-  bool ReadOwnPath(Text* path) override {
-    *path = "C:\\Prog\\KX5.EXE";
-    return true;
-  }
-  bool IsThisEdition(const char*) override { return false; }
-  bool StartProcess(const char*) override { return false; }
-  intptr_t OpenAddress(const char*) override { return 42; }
-  void InstallExceptionFilter() override {}
-  void LocateFailure(FailurePlace* place) override { *place = FailurePlace(); }
-  ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fprintf(stderr, "the run ended with failure %u\n", exitCode);
     std::abort();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "test_platform.h"
 
 struct Box {
   WindowHandle Owner;
@@ -23,12 +24,6 @@ struct Box {
 // Shows a box readably in a failed expectation.
 void PrintTo(const Box& box, std::ostream* out);
 
-// Thrown by EndProcess, so that a test gets control back where the real
-// process would have ended.
-struct ProcessEnded {
-  uint32_t ExitCode;
-};
-
 struct FakeFile {
   std::string Content;
   // When set, the read with this number (1 = the first) fails with ReadError.
@@ -36,7 +31,7 @@ struct FakeFile {
   uint32_t ReadError = 0;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public TestPlatform {
  public:
   // --- What the test scripts ---
   std::string CommandLine = "KX5.EXE";

@@ -24,6 +24,7 @@
 #include "program_run.h"
 #include "reminder_diary.h"
 #include "run_state.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ constexpr FileId kDiary = 7;
 constexpr std::string_view kUndatedCaption =
     "[uzel na kapesn\xED"
     "ku]";
-
-// Thrown by EndProcess, where the real process would have ended.
-struct ProcessEnded {
-  uint32_t ExitCode;
-};
 
 // The header of a box in a run of boxes: its owner, style and the lengths
 // of its caption and text, which follow it.
@@ -55,7 +51,7 @@ bool IsTypedDate(std::string_view caption) {
 // The platform of one input's run: the clock, one diary, and every other
 // question answered as a system without editions or a browser would. Each
 // reminder box must be the next of the boxes its lines give one by one.
-class RunPlatform : public Platform {
+class RunPlatform : public TestPlatform {
  public:
   EffectiveDate Clock;
   std::string_view Diary;
@@ -87,11 +83,6 @@ class RunPlatform : public Platform {
   }
   WindowHandle FindProgramManagerWindow() override { return kProgman; }
   EffectiveDate ReadLocalTime() override { return Clock; }
-  const char* RawCommandLine() override { return "KX5.EXE"; }
-  bool ReadOwnPath(Text* path) override {
-    *path = "C:\\Prog\\KX5.EXE";
-    return true;
-  }
   bool OpenForReading(const char* name, FileId* file) override {
     if (std::strcmp(name, "DIAR.TXT") != 0) return false;
     ++Opens;
@@ -113,13 +104,6 @@ class RunPlatform : public Platform {
     if (file != kDiary) Misuse = true;
     ++Closes;
   }
-  bool IsThisEdition(const char*) override { return false; }
-  bool StartProcess(const char*) override { return false; }
-  intptr_t OpenAddress(const char*) override { return 2; }
-  void InstallExceptionFilter() override {}
-  void LocateFailure(FailurePlace* place) override { *place = FailurePlace(); }
-  ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
-  [[noreturn]] void EndProcess(uint32_t exitCode) override { throw ProcessEnded{exitCode}; }
 
  private:
   size_t position_ = 0;
