@@ -22,7 +22,18 @@ target_compile_options(console_host PRIVATE ${KX_WARNINGS})
 
 # One console edition: LOGIC_TARGET, the program's logic for YEAR with the
 # texts of DAT, and PROGRAM_TARGET, the console host named for the year.
+# Its --version names the file and product versions given after DAT; the
+# configured edition's are taken when none are given.
 function(kx_add_console_edition program_target logic_target year dat)
+  set(file_version "${ARGV4}")
+  set(product_version "${ARGV5}")
+  if(file_version STREQUAL "" AND year EQUAL KX_CONTENT_YEAR)
+    set(file_version "${KX_EDITION_FILE_VERSION}")
+    set(product_version "${KX_PRODUCT_VERSION}")
+  endif()
+  if(file_version STREQUAL "" OR product_version STREQUAL "")
+    message(FATAL_ERROR "kx_add_console_edition: the edition of ${year} needs its versions")
+  endif()
   kx_edition_names("${year}" exe linux)
   kx_add_watchword_block(block "${linux}" "${year}" "${dat}"
                          $<TARGET_FILE:watchwords_tool> watchwords_tool)
@@ -34,6 +45,8 @@ function(kx_add_console_edition program_target logic_target year dat)
   add_executable(${program_target} ${KX_CONSOLE_PLATFORM_SOURCES})
   set_target_properties(${program_target} PROPERTIES OUTPUT_NAME "${linux}")
   target_link_libraries(${program_target} PRIVATE ${logic_target} console_host)
+  target_compile_definitions(${program_target} PRIVATE KX_EDITION_NAME="${linux}"
+    KX_EDITION_FILE_VERSION="${file_version}" KX_EDITION_PRODUCT_VERSION="${product_version}")
   target_compile_options(${program_target} PRIVATE ${KX_WARNINGS})
 endfunction()
 

@@ -42,6 +42,7 @@ set(KX_CONSOLE_PLATFORM_SOURCES
 set(KX_CONSOLE_PARTS_SOURCES
   ${PROJECT_SOURCE_DIR}/src/console/console_files.cc
   ${PROJECT_SOURCE_DIR}/src/console/console_linux_text.cc
+  ${PROJECT_SOURCE_DIR}/src/console/console_options.cc
   ${PROJECT_SOURCE_DIR}/src/console/console_process.cc
   ${PROJECT_SOURCE_DIR}/src/console/console_terminal.cc)
 

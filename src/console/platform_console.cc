@@ -2,8 +2,16 @@
 // each message box written to the terminal (console_terminal.h), OK boxes
 // waiting for Enter and Yes/No boxes reading an answer. At the end of input
 // an OK box just closes and a question counts as No, so the host also runs
-// straight through from a script. The diary and the command line are taken
-// as Linux writes them, UTF-8 or Windows-1250 (console_linux_text.h).
+// straight through from a script. When standard input is a terminal but
+// standard output is not (kx5 | less, kx5 > file), nobody sees a prompt:
+// the run goes straight through as at the end of input, without reading
+// and without the key hints. Answers from a pipe or a file are read. The
+// diary and the command line are taken as Linux writes them, UTF-8 or
+// Windows-1250 (console_linux_text.h).
+//
+// As Linux tools do, it answers -h, --help and --version, refuses other
+// options with status 2 (console_options.h), and ends a run whose date it
+// could not read, after the same warning as on Windows, with status 2.
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -15,30 +23,56 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
 #include "console_files.h"
 #include "console_linux_text.h"
+#include "console_options.h"
 #include "console_process.h"
 #include "console_terminal.h"
+#include "edition.h"
 #include "fatal_failure.h"
 #include "platform.h"
 #include "program_run.h"
 #include "text.h"
 
+#if !defined(KX_EDITION_NAME) || !defined(KX_EDITION_FILE_VERSION) || \
+    !defined(KX_EDITION_PRODUCT_VERSION)
+#error "the build names the console edition and its versions"
+#endif
+
 namespace {
+
+constexpr EditionIdentity kEdition{KX_EDITION_NAME, ContentYear, KX_EDITION_PRODUCT_VERSION,
+                                   KX_EDITION_FILE_VERSION};
+
+// The warning the program's logic shows for a date it cannot read, which
+// ends the run: its text begins so, under the program's caption.
+constexpr std::string_view kInvalidParameter = "Neplatn\xFD parametr:";
+
+bool IsInvalidDateWarning(WindowHandle owner, std::string_view text, std::string_view caption,
+                          uint32_t style) {
+  return owner == 0 && style == kBoxIconWarning && caption == ProgramCaption &&
+         text.substr(0, kInvalidParameter.size()) == kInvalidParameter;
+}
 
 class ConsolePlatform;
 ConsolePlatform* g_console = nullptr;
 
 class ConsolePlatform : public Platform {
  public:
-  ConsolePlatform(int argc, char** argv) : commandLine_(CommandLineFromArguments(argc, argv)) {}
+  ConsolePlatform(int argc, char** argv)
+      : commandLine_(CommandLineFromArguments(argc, argv)),
+        readsAnswers_(!InputIsTerminal() || OutputIsTerminal()) {}
 
   int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
-    WriteToTerminal(BoxOnTerminal(owner, text, caption, style));
-    std::optional<std::string> answer = ReadTerminalLine();
+    invalidDate_ = IsInvalidDateWarning(owner, text, caption, style);
+    WriteToTerminal(
+        BoxOnTerminal(owner, text, caption, style, LayoutOfStandardOutput(readsAnswers_)));
+    std::optional<std::string> answer;
+    if (readsAnswers_) answer = ReadTerminalLine();
     if ((style & 0x0F) != kBoxYesNo) return 1;
     bool yes = AnswersYes(answer);
     WriteToTerminal(AnswerOnTerminal(yes));
@@ -118,6 +152,9 @@ class ConsolePlatform : public Platform {
     for (size_t i = 1; i <= words.ArgumentCount(); ++i) {
       arguments.push_back(WordForLinux(words.Entry(i)));
     }
+    // No box has read an answer before the hand-off; should one have, what
+    // was read ahead from a file goes back to it for the edition.
+    GiveBackUnreadInput();
     return RunToItsEnd(path, arguments) != Started::No;
   }
 
@@ -128,6 +165,7 @@ class ConsolePlatform : public Platform {
     constexpr intptr_t kOpened = 42, kNoOpener = 2;
     const std::string opener = FindProgram("xdg-open", ProgramFolders(std::getenv("PATH")));
     if (opener.empty()) return kNoOpener;
+    GiveBackUnreadInput();
     return RunToItsEnd(opener, {"xdg-open", address}) == Started::Succeeded ? kOpened : kNoOpener;
   }
 
@@ -161,8 +199,11 @@ class ConsolePlatform : public Platform {
   // CodeAddress): nothing is left to convert.
   ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
 
+  // A run that ended at the warning of a date it could not read is a usage
+  // error to the shell; the Windows edition ends it with 0.
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fflush(stdout);
+    if (exitCode == 0 && invalidDate_) exitCode = kUsageErrorStatus;
     std::_Exit(static_cast<int>(exitCode));
   }
 
@@ -191,12 +232,28 @@ class ConsolePlatform : public Platform {
   }
 
   std::string commandLine_;
+  bool readsAnswers_;
+  bool invalidDate_ = false;  // the last box was the warning of an unreadable date
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   GuardStandardDescriptors();
+  const OptionReading options = ReadOptions(argc, argv);
+  switch (options.Action) {
+    case OptionAction::Usage:
+      WriteToTerminal(UsageText(kEdition));
+      return 0;
+    case OptionAction::Version:
+      WriteToTerminal(VersionText(kEdition));
+      return 0;
+    case OptionAction::Unknown:
+      WriteToStandardError(UnknownOptionText(kEdition, options.Word));
+      return kUsageErrorStatus;
+    case OptionAction::Run:
+      break;
+  }
   ConsolePlatform platform(argc, argv);
   RunProgram(platform);
 }

@@ -262,7 +262,9 @@ TEST(ConsoleHostTest, TheTextsOfSevenMarch) {
   EXPECT_EQ(run.output, OkBox("Tavra 7.3.2005 SZ", oldText) + OkBox("Tavra 7.3.2005 NZ", newText));
 }
 
-TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAlone) {
+// The warning as on Windows, and then the status of a usage error, which
+// the Windows edition does not give.
+TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAloneAndStatus2) {
   TemporaryFolder folder;
   WriteFile(folder.path() / "DIAR.TXT", "undated note\r\n");
   struct Case {
@@ -276,7 +278,7 @@ TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAlone) {
   };
   for (const Case& c : cases) {
     HostRun run = RunHost(kHost, c.arguments, folder.path());
-    EXPECT_EQ(run.exitCode, 0) << c.text;
+    EXPECT_EQ(run.exitCode, 2) << c.text;
     EXPECT_EQ(run.output, WarningBox(c.text));
   }
 }
