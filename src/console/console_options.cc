@@ -26,7 +26,8 @@ std::string UsageText(const EditionIdentity& edition) {
   const std::string year = std::to_string(edition.Year);
   return "Použití: " + name + " [DATUM] [+]\n" + "Ukáže hesla dne z roku " + year +
          " a připomínky z diáře DIAR.TXT v aktuální složce.\n"
-         "Pro jiný rok spustí ročník toho roku ze své složky, nebo nabídne stránku programu.\n"
+         "Pro jiný rok spustí ročník toho roku ze své složky; není-li tam, nabídne stránku\n"
+         "programu.\n"
          "\n"
          "  DATUM        den, měsíc a rok: 24.12." +
          year +
