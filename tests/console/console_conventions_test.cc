@@ -203,7 +203,8 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
       {kHost, "-5", 2, "", "kx5: neznámý přepínač „-5“\nNávod ukáže: kx5 --help\n"},
       {kHost, "--", 2, "", "kx5: neznámý přepínač „--“\nNávod ukáže: kx5 --help\n"},
       // What the terminal must not get raw is shown in caret notation.
-      {kHost, "\"$(printf '%s\\033[2J' -)\"", 2, "", "kx5: neznámý přepínač „-^[[2J“\nNávod ukáže: kx5 --help\n"},
+      {kHost, "\"$(printf '%s\\033[2J' -)\"", 2, "",
+       "kx5: neznámý přepínač „-^[[2J“\nNávod ukáže: kx5 --help\n"},
   };
   for (const Case& c : cases) {
     const int status = Shell("'" + c.host + "' " + c.arguments + " <&- >out 2>err", folder.path());
