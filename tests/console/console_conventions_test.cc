@@ -220,11 +220,12 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
 }
 
 // A run of the host that the test talks to while it runs: its input and
-// output are pipes, its standard error is closed when asked.
+// output are pipes, its standard error is closed when asked, and its PATH
+// is `path` when one is given.
 class LiveHost {
  public:
   LiveHost(std::vector<std::string> words, const std::filesystem::path& folder,
-           bool closeStandardError = false) {
+           bool closeStandardError = false, const char* path = nullptr) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe: " << errno;
     std::vector<char*> argv = Argv(words);
@@ -235,6 +236,7 @@ class LiveHost {
         _exit(126);
       }
       if (closeStandardError) close(STDERR_FILENO);
+      if (path != nullptr) setenv("PATH", path, 1);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
       execv(argv[0], argv.data());
       _exit(127);
@@ -297,6 +299,27 @@ class LiveHost {
   std::string output_bytes_;
   bool ended_ = false;
 };
+
+TEST(ConsoleConventionsTest, AnswersThroughAPipeAreEachReadByTheirBox) {
+  // printf 'ano\n\n\n' | kx5 1.1.2006: the answers come at once, in one
+  // read; Yes goes to the question (no opener on the PATH: the warning
+  // follows), and the reminders take the rest.
+  ScratchFolder folder;
+  folder.File("DIAR.TXT", "1.1.2006 Nový rok\npoznámka\n");
+  LiveHost host({kHost, "1.1.2006"}, folder.path(), false, "/nonexistent");
+  host.Send("ano\n\n\n\n");
+  const std::string rest =
+      "--- (!) Korvana 2005 ---\n"
+      "Webovou stránku programu se bohužel nepovedlo otevřít…\n[OK: Enter]\n\n"
+      "--- 1.1.2006  ---\nNový rok\n[OK: Enter]\n\n"
+      "--- [uzel na kapesníku] ---\npoznámka\n[OK: Enter]\n\n";
+  // With its input still open: a box that lost its answer would wait.
+  ASSERT_TRUE(host.WaitForOutputEnding(rest)) << host.output();
+  EXPECT_EQ(host.End(), 0);
+  const std::string& out = host.output();
+  EXPECT_NE(out.find("[Ano/Ne: a = ano, n = ne, Enter = ano] Ano\n\n"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - rest.size()), rest);
+}
 
 TEST(ConsoleConventionsTest, AClosedStandardErrorIsKeptOnDevNull) {
   // kx5 2>&-: the diary, opened while a reminder waits, must not become
