@@ -5,10 +5,13 @@
 #   attach_signature.sh SIGNATURE FILE
 #
 # A signature made for other bytes than FILE's is still attached, with a
-# warning: the file then differs from the published one, and a comparison
-# of the two names it. Fails, leaving FILE as it was, when the signature
-# cannot be attached at all.
+# warning: a rebuild then has the bytes of the published file, signature
+# and all, and scripts/verify_release.sh, which checks that each signature
+# fits its file, names it. Fails, leaving FILE as it was, when the
+# signature cannot be attached at all.
 set -euo pipefail
+# shellcheck source=quote.sh
+source "$(dirname "$0")/quote.sh"
 
 fail() {
   echo "attach_signature: $*" >&2
@@ -16,10 +19,10 @@ fail() {
 }
 (($# == 2)) || fail "usage: attach_signature.sh SIGNATURE FILE"
 signature=$1 file=$2
-[[ -f $signature ]] || fail "no signature at $signature; ${file##*/} stays unsigned"
-[[ -f $file ]] || fail "no file at $file"
+[[ -f $signature ]] || fail "no signature at $(quote "$signature"); $(quote "${file##*/}") stays unsigned"
+[[ -f $file ]] || fail "no file at $(quote "$file")"
 
-rm -f "$file.signed"
+rm -f -- "$file.signed"
 # osslsigncode also checks the signer's certificate chain here and fails,
 # saying "Signature mismatch", on one it does not trust (a test
 # certificate, say); whether the signature fits the file is what matters to
@@ -27,10 +30,12 @@ rm -f "$file.signed"
 log=$(osslsigncode attach-signature -sigin "$signature" -in "$file" -out "$file.signed" 2>&1) ||
   true
 if [[ ! -s $file.signed ]]; then
-  rm -f "$file.signed"
-  fail "the signature $signature could not be attached to ${file##*/}: $log"
+  rm -f -- "$file.signed"
+  fail "the signature $(quote "$signature") could not be attached to $(quote "${file##*/}"):" \
+    "$(quote "$log")"
 fi
 if grep -q "MISMATCH" <<<"$log"; then
-  echo "attach_signature: the signature $signature was made for other bytes than ${file##*/}" >&2
+  echo "attach_signature: the signature $(quote "$signature") was made for other bytes than" \
+    "$(quote "${file##*/}")" >&2
 fi
-mv "$file.signed" "$file"
+mv -- "$file.signed" "$file"

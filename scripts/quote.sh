@@ -1,0 +1,46 @@
+# shellcheck shell=bash
+# Sourced by the release scripts: how a message shows a value that came
+# from outside (a setting, a downloaded file, a name in a folder), so that
+# a terminal shows it and never acts on it, and a huge one stays short.
+#
+#   shown TEXT    TEXT cut to 200 characters (then "…"), each control
+#                 byte as ^X (^A … ^_, DEL as ^?), any other character
+#                 that is not printable (or no UTF-8) as its bytes, \xHH
+#   quote TEXT    the same in single quotes
+#   shown_lines   standard input, each line as shown gives it
+
+shown() {
+  local LC_ALL=C.UTF-8
+  local text=$1 out='' more='' char code i
+  if ((${#text} > 200)); then
+    text=${text:0:200}
+    more=…
+  fi
+  if [[ $text != *[^[:print:]]* ]]; then
+    printf '%s%s\n' "$text" "$more"
+    return
+  fi
+  for ((i = 0; i < ${#text}; i++)); do
+    char=${text:i:1}
+    printf -v code '%d' "'$char" 2>/dev/null || code=-1
+    if [[ $char == [[:print:]] ]]; then
+      :
+    elif ((code >= 0 && code < 32)); then
+      printf -v char "\\$(printf '%03o' $((code + 64)))"
+      char=^$char
+    elif ((code == 127)); then
+      char='^?'
+    else
+      char=$(printf '%s' "$char" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/ $//; s/ /\\x/g')
+    fi
+    out+=$char
+  done
+  printf '%s%s\n' "$out" "$more"
+}
+
+quote() { printf "'%s'\n" "$(shown "$1")"; }
+
+shown_lines() {
+  local line
+  while IFS= read -r line || [[ -n $line ]]; do shown "$line"; done
+}
