@@ -94,11 +94,11 @@ case $tier in
       "$build/native/tools/watchwords_tool"
     ;;
   release)
-    native --target watchwords_tool
+    native --target watchwords_tool generated/texts_2008.dat
     "$root/tests/release/release_test.sh" "$build/release_test" \
       "$build/native/tools/watchwords_tool"
     "$root/tests/release/reproducible_test.sh" "$build/reproducible_test" \
-      "$build/native/tools/watchwords_tool"
+      "$build/native/tools/watchwords_tool" "$build/native/generated/texts_2008.dat"
     "$root/tests/release/verify_test.sh" "$build/verify_test" \
       "$build/native/tools/watchwords_tool"
     ;;

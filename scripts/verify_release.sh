@@ -2,50 +2,80 @@
 # Checks that a published release is what its source makes: rebuilds it in
 # a clean clone from the commit and the settings its BUILDINFO names, with
 # the published signatures attached in place of signing (to the program
-# before the installer packs it, then to the installer), and compares every
-# file with the release, byte for byte. Prints "reproduced", or the files
-# that differ.
+# before the installer packs it, then to the installer), checks that each
+# signature fits the bytes it signs, and compares every file with the
+# release, byte for byte. Prints "reproduced", or what does not fit.
 #
-#   scripts/verify_release.sh DIST [REPOSITORY]
+#   scripts/verify_release.sh [--any-commit] DIST [REPOSITORY]
 #
 # DIST is the folder of the downloaded release: BUILDINFO and the installer
 # at least, with the .sig files of a signed release; each file in it is
-# compared, and those of the release that are not there are named. REPOSITORY is a git repository holding
-# the release's commit: by default the one this script is in. Nothing is
-# fetched from the network; the tools are those the project's install
-# scripts install. For an edition whose texts are not in the source, give
-# their file as KX_WATCHWORDS_FILE. KX_WATCHWORDS_TOOL may name a natively
-# built watchwords_tool to use instead of building one.
+# compared, and those of the release that are not there are named (an
+# empty .sig counts as not there). REPOSITORY is a git repository holding
+# the release's commit: by default the one this script is in. The commit
+# must be on one of its branches or tags (the scripts of the commit are
+# run, and a commit that only lies about in the repository, such as a
+# fetched pull request, is nobody's release); --any-commit rebuilds any
+# commit it holds. Nothing is fetched from the network; the tools are
+# those the project's install scripts install. For an edition whose texts
+# are not in the source, give their file as KX_WATCHWORDS_FILE.
+# KX_WATCHWORDS_TOOL may name a natively built watchwords_tool to use
+# instead of building one.
 #
-# Exit status: 0 reproduced, 1 a file differs, 2 the rebuild could not be
-# made (a bad BUILDINFO, a commit not in the repository, a failed build).
+# Exit status: 0 reproduced, 1 a file differs or a signature does not fit,
+# 2 the rebuild could not be made (a bad BUILDINFO, a commit not on a
+# branch or tag of the repository, a failed build).
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=quote.sh
+source "$root/scripts/quote.sh"
 
-# A reason may quote BUILDINFO, which comes with the download: it reaches
-# the terminal without control characters.
+# Whatever a message holds from outside (BUILDINFO, the names in DIST, the
+# paths given) is quoted by quote or shown, which keep the terminal safe.
 fail() {
-  echo "verify_release: $*" | tr -d '\000-\010\013-\037\177' >&2
+  echo "verify_release: $*" >&2
   exit 2
 }
-(($# == 1 || $# == 2)) || fail "usage: verify_release.sh DIST [REPOSITORY]"
-dist=$(cd "$1" 2>/dev/null && pwd) || fail "no release folder at $1"
+usage="usage: verify_release.sh [--any-commit] DIST [REPOSITORY]"
+any_commit=no
+while (($#)) && [[ $1 == -* ]]; do
+  case $1 in
+  --any-commit) any_commit=yes ;;
+  --) shift && break ;;
+  *) fail "$(quote "$1") is no option; $usage" ;;
+  esac
+  shift
+done
+(($# == 1 || $# == 2)) || fail "$usage"
+dist=$(cd -- "$1" 2>/dev/null && pwd) || fail "no release folder at $(quote "$1")"
 repository=${2:-$root}
-[[ -f $dist/BUILDINFO ]] || fail "$dist has no BUILDINFO"
+# A repository on this machine by its full path, which no command reads as
+# an option.
+if [[ -d $repository ]]; then repository=$(cd -- "$repository" && pwd); fi
+[[ $repository != -* ]] || fail "no repository at $(quote "$repository")"
+[[ -f $dist/BUILDINFO ]] || fail "$(quote "$dist") has no BUILDINFO"
 
 # BUILDINFO comes with the download: it is read as data, each value checked
-# against what it may hold before anything uses it.
+# against what it may hold before anything uses it. A release's is a few
+# hundred bytes.
+size=$(stat -c %s -- "$dist/BUILDINFO")
+((size <= 65536)) || fail "BUILDINFO is $size bytes long: not a release's"
 declare -A info=()
+line_number=0
 while IFS= read -r line || [[ -n $line ]]; do
+  line_number=$((line_number + 1))
   [[ -z $line || $line == "#"* ]] && continue
-  [[ $line == *=* ]] || fail "BUILDINFO: not a name=value line: $line"
-  info[${line%%=*}]=${line#*=}
+  [[ $line =~ ^([a-z][a-z0-9_]*)=(.*)$ ]] ||
+    fail "BUILDINFO line $line_number is not a name=value line: $(quote "$line")"
+  [[ -z ${info[${BASH_REMATCH[1]}]+set} ]] || fail "BUILDINFO names ${BASH_REMATCH[1]} twice"
+  info[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
 done <"$dist/BUILDINFO"
 value() {  # value NAME PATTERN
   local name=$1 pattern=$2
   [[ -n ${info[$name]+set} ]] || fail "BUILDINFO has no $name"
-  [[ ${info[$name]} =~ ^($pattern)$ ]] || fail "BUILDINFO: $name is not valid: ${info[$name]}"
+  [[ ${info[$name]} =~ ^($pattern)$ ]] ||
+    fail "BUILDINFO: $name is not valid: $(quote "${info[$name]}")"
   printf '%s\n' "${info[$name]}"
 }
 number='[0-9]+'
@@ -67,53 +97,86 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/verify_release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 source=$work/source
 
+# The repository whole, every ref of it, so that what holds the commit can
+# be told; then a clean clone of it for the rebuild.
+mirror=$work/repository.git
+git clone -q --mirror -- "$repository" "$mirror" 2>"$work/git.log" ||
+  fail "cannot clone $(quote "$repository"): $(quote "$(cat "$work/git.log")")"
+git -C "$mirror" cat-file -e "$commit^{commit}" 2>/dev/null ||
+  fail "commit $commit is not in $(quote "$repository") (fetch it first)"
+holders=()
+for refs in refs/tags refs/heads refs/remotes; do
+  while IFS= read -r ref; do holders+=("$ref"); done < <(git -C "$mirror" for-each-ref \
+    --contains "$commit" --format='%(refname)' "$refs")
+done
+if ((${#holders[@]})); then
+  listed=$(printf '%s, ' "${holders[@]:0:10}")
+  listed=${listed%, }
+  if ((${#holders[@]} > 10)); then listed+=" and $((${#holders[@]} - 10)) more"; fi
+  echo "commit $commit is on $(shown "$listed")"
+elif [[ $any_commit == yes ]]; then
+  echo "commit $commit is on no branch or tag of $(quote "$repository"); rebuilt all the same" \
+    "(--any-commit)"
+else
+  fail "commit $commit is on no branch or tag of $(quote "$repository"): a release is made" \
+    "of the project's history, and the rebuild runs the commit's own scripts; give" \
+    "--any-commit to rebuild it all the same"
+fi
+
 echo "rebuilding commit $commit (Korvana $year for $host) in a clean clone"
-git clone -q --no-checkout "$repository" "$source" 2>"$work/git.log" ||
-  fail "cannot clone $repository: $(cat "$work/git.log")"
-git -C "$source" cat-file -e "$commit^{commit}" 2>/dev/null ||
-  fail "commit $commit is not in $repository (fetch it first)"
+git clone -q --no-checkout -- "$mirror" "$source" 2>"$work/git.log" ||
+  fail "cannot clone $(quote "$repository"): $(quote "$(cat "$work/git.log")")"
 git -C "$source" -c advice.detachedHead=false checkout -q --detach "$commit"
 
 # The texts: a file of the source, or one the verifier brings.
 if [[ -n ${info[watchwords_source]+set} ]]; then
   path=$(value watchwords_source '[A-Za-z0-9_][A-Za-z0-9_./-]*')
-  [[ /$path/ != */../* ]] || fail "BUILDINFO: the texts' path leaves the source: $path"
+  [[ /$path/ != */../* ]] || fail "BUILDINFO: the texts' path leaves the source: $(quote "$path")"
   git -C "$source" ls-files --error-unmatch -- "$path" >/dev/null 2>&1 ||
-    fail "the texts $path are not a file of commit $commit"
+    fail "the texts $(quote "$path") are not a file of commit $commit"
   texts=$source/$path
 else
   name=$(value watchwords_file '[A-Za-z0-9_][A-Za-z0-9_.-]*')
   [[ -n ${KX_WATCHWORDS_FILE:-} && -f ${KX_WATCHWORDS_FILE:-} ]] ||
-    fail "the texts of this edition ($name) are not in the source: give their file as KX_WATCHWORDS_FILE"
+    fail "the texts of this edition ($name) are not in the source: give their file as" \
+      "KX_WATCHWORDS_FILE"
   [[ $(sha256sum <"$KX_WATCHWORDS_FILE" | cut -d' ' -f1) == "$texts_sha" ]] ||
-    fail "$KX_WATCHWORDS_FILE is not the file of texts the release was built from"
+    fail "$(quote "$KX_WATCHWORDS_FILE") is not the file of texts the release was built from"
   mkdir -p "$work/texts"
   texts=$work/texts/$name
-  cp "$KX_WATCHWORDS_FILE" "$texts"
+  cp -- "$KX_WATCHWORDS_FILE" "$texts"
 fi
 
 program=$(value program 'KX[0-9]*\.EXE')
 installer=Korvana-$year-instalace.exe
-[[ -f $dist/$installer ]] || fail "$dist has no $installer: there is nothing to check"
+[[ -f $dist/$installer ]] || fail "$(quote "$dist") has no $installer: there is nothing to check"
 
 # Only the published signatures go into the rebuild, nothing else of DIST:
-# the .sig files, else the signature a signed file there carries itself.
+# the .sig files, else the signature a signed file there carries itself. An
+# empty .sig (a download that failed, say) is no signature.
 attach=()
+empty_signatures=()
 if [[ $signed == yes ]]; then
   mkdir -p "$work/signatures"
   for file in "$dist"/*.sig; do
-    if [[ -f $file && ! -L $file ]]; then cp "$file" "$work/signatures/"; fi
+    if [[ -f $file && ! -L $file ]]; then
+      if [[ -s $file ]]; then
+        cp -- "$file" "$work/signatures/"
+      else
+        empty_signatures+=("${file##*/}")
+      fi
+    fi
   done
   for file in "$dist"/*.EXE "$dist"/*.exe; do
     signature=$work/signatures/${file##*/}.sig
     if [[ -f $file && ! -L $file && ! -e $signature ]]; then
       osslsigncode extract-signature -in "$file" -out "$signature" >/dev/null 2>&1 ||
-        rm -f "$signature"
+        rm -f -- "$signature"
     fi
   done
   for file in "$program" "$installer"; do
     [[ -s $work/signatures/$file.sig ]] ||
-      fail "the release is signed, but $dist has neither $file.sig nor a signed $file"
+      fail "the release is signed, but $(quote "$dist") has neither $file.sig nor a signed $file"
   done
   attach=(KX_ATTACH_SIGNATURES="$work/signatures")
 fi
@@ -125,10 +188,27 @@ if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
   KX_PRODUCT_VERSION="$product_version" KX_WATCHWORDS_TOOL="${KX_WATCHWORDS_TOOL:-}" \
   KX_DIST_DIR="$work/rebuild" KX_BUILD_DIR="$work/build" "${attach[@]}" \
   "$source/scripts/release.sh" >"$work/release.log" 2>&1; then
-  tail -n 40 "$work/release.log" >&2
+  tail -n 40 "$work/release.log" | shown_lines >&2
   fail "the rebuild failed"
 fi
-grep '^attach_signature:' "$work/release.log" >&2 || true
+grep '^attach_signature:' "$work/release.log" | shown_lines >&2 || true
+
+# Each signature must fit the bytes it signs: the digest it signs is that
+# of the file (osslsigncode marks it MISMATCH when not). A signature made
+# for other bytes, attached to these, is in the rebuild just as in the
+# release, so that the comparison alone would not tell. Whom it names is
+# not checked here.
+misfits=()
+if [[ $signed == yes ]]; then
+  for file in "$program" "$installer"; do
+    log=$(osslsigncode verify -ignore-cdp -ignore-crl -in "$work/rebuild/$file" 2>&1) || true
+    if grep -q MISMATCH <<<"$log"; then
+      misfits+=("the signature of $file does not fit its bytes: it was made for other bytes")
+    elif ! grep -q '^Calculated message digest' <<<"$log"; then
+      misfits+=("the signature of $file cannot be read: $(quote "$(grep -m1 -v '^$' <<<"$log")")")
+    fi
+  done
+fi
 
 # Compared under two plain names, which the list of differences shows. A
 # file of the release that was not downloaded is no difference; every file
@@ -137,22 +217,36 @@ ln -s "$dist" "$work/release"
 compared=0
 (cd "$work" && "$root/scripts/compare_release.sh" release rebuild >differences) || compared=$?
 ((compared <= 1)) || fail "the release and the rebuild could not be compared"
-grep -v '^only in rebuild: ' "$work/differences" >"$work/failures" || true
+# What counts: every difference but a file of the release that was not
+# downloaded, and an empty .sig counts as not downloaded.
+declare -A empty=()
+for name in "${empty_signatures[@]}"; do empty[$name]=1; done
+not_compared=()
+: >"$work/failures"
 while IFS= read -r line; do
-  echo "not in $dist, not compared: ${line#only in rebuild: }"
-done < <(grep '^only in rebuild: ' "$work/differences" || true)
-if [[ ! -s $work/failures ]]; then
+  case $line in
+  "only in rebuild: "*) not_compared+=("${line#only in rebuild: }") ;;
+  "differs: "*) if [[ -n ${empty[${line#differs: }]+set} ]]; then
+    not_compared+=("${line#differs: } (empty)")
+  else
+    printf '%s\n' "$line" >>"$work/failures"
+  fi ;;
+  *) printf '%s\n' "$line" >>"$work/failures" ;;
+  esac
+done <"$work/differences"
+for name in "${not_compared[@]}"; do
+  echo "not in $(quote "$dist"), not compared: $(shown "$name")"
+done
+if [[ ! -s $work/failures ]] && ((${#misfits[@]} == 0)); then
   echo "reproduced"
   exit 0
 fi
-# Names and lines from the download reach the terminal without their
-# control characters.
-printable() { tr -d '\000-\010\013-\037\177'; }
 echo "not reproduced; the release against its rebuild from $commit:"
-printable <"$work/failures"
-if grep -qx "differs: BUILDINFO" "$work/differences"; then
+shown_lines <"$work/failures"
+if ((${#misfits[@]})); then printf '%s\n' "${misfits[@]}"; fi
+if grep -qx "differs: BUILDINFO" "$work/failures"; then
   echo "BUILDINFO, the release's (-) against the rebuild's (+); other tools make other bytes:"
   diff "$dist/BUILDINFO" "$work/rebuild/BUILDINFO" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' |
-    printable || true
+    shown_lines || true
 fi
 exit 1

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Tests scripts/release.sh: it refuses the development placeholder for the
 # web host and a host that is no host (before it builds anything, and
-# without running any of it), and with an explicit test host, given in
-# mixed case with a trailing dot, and a throwaway self-signed
-# certificate, made here and removed afterwards, it leaves the program and
-# its installer signed, their signatures apart, BUILDINFO, winget manifests
-# that fit the release, and SHA256SUMS that match every file.
+# without running any of it), and a release folder that is not its to
+# replace (before anything else, with its reason); with an explicit test
+# host, given in mixed case with a trailing dot, and a throwaway
+# self-signed certificate, made here and removed afterwards, it leaves in
+# a folder whose name holds $, " and \ the program and its installer
+# signed, their signatures apart, BUILDINFO, winget manifests that fit the
+# release, and SHA256SUMS that match every file; a release that cannot be
+# signed as asked leaves the previous release as it was.
 #
 #   release_test.sh WORK [WATCHWORDS_TOOL]
 set -euo pipefail
@@ -18,19 +21,68 @@ fail() {
   exit 1
 }
 
-rm -rf "$work/dist" "$work/keys"
+# All but the build folder, which a run may reuse.
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+find "$work" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf -- {} +
 mkdir -p "$work/keys"
-work=$(cd "$work" && pwd)
 trap 'rm -rf "$work/keys"' EXIT
+source_tree=$(cd "$root" && pwd -P)
+
+# refused CASE DIST BUILD REASON: release.sh refuses to put a release in
+# DIST with the build folder BUILD, giving REASON, and leaves DIST as it
+# was (what it holds, and when that changed; / is not looked at, its /tmp
+# is everyone's). The host is the placeholder, which it would refuse too
+# but only later: were the folder not checked first, nothing would be built
+# or removed.
+listing() { if [[ $1 != / ]]; then ls -lA --time-style=+%s -- "$1" 2>&1 || true; fi; }
+refused() {
+  local name=$1 dist=$2 build=$3 reason=$4 before
+  before=$(listing "$dist")
+  if KX_HOME_PAGE_HOST=korvana.example KX_DIST_DIR=$dist KX_BUILD_DIR=$build \
+    "$root/scripts/release.sh" >"$work/$name.log" 2>&1; then
+    fail "$name: a release was made in $dist"
+  fi
+  grep -qF -- "$reason" "$work/$name.log" ||
+    fail "$name: not refused with '$reason': $(cat "$work/$name.log")"
+  [[ $(listing "$dist") == "$before" ]] || fail "$name: $dist changed"
+  [[ ! -e $work/unused_build ]] || fail "$name: the build folder was made"
+  echo "ok     $name: refused, '$reason'"
+}
+
+echo "--- a release folder that is not the release's to replace"
+mkdir -p "$work/important" "$work/with_build/build/win32" "$work/build_of/dist"
+echo "a file of the user's" >"$work/important/keep.txt"
+touch "$work/a_file"
+ln -s "$root" "$work/link_to_the_source"
+refused other_files "$work/important" "$work/unused_build" \
+  "KX_DIST_DIR '$work/important' is not empty and no release"
+refused the_source "$root" "$work/unused_build" "KX_DIST_DIR '$source_tree' holds the source"
+refused a_link_to_the_source "$work/link_to_the_source" "$work/unused_build" \
+  "KX_DIST_DIR '$source_tree' holds the source"
+refused a_folder_of_the_source "$root/src/release" "$work/unused_build" \
+  "KX_DIST_DIR '$source_tree/src/release' lies in the source where git does not ignore it"
+refused the_build_folder "$work/with_build/build" "$work/with_build/build" \
+  "KX_DIST_DIR '$work/with_build/build' holds the build folder"
+refused a_parent_of_the_build_folder "$work/with_build" "$work/with_build/build" \
+  "KX_DIST_DIR '$work/with_build' holds the build folder"
+refused inside_the_build_folder "$work/build_of/dist" "$work/build_of" \
+  "KX_DIST_DIR '$work/build_of/dist' lies in the build folder"
+refused the_root / "$work/unused_build" "KX_DIST_DIR '/' is the root folder"
+refused a_file "$work/a_file" "$work/unused_build" "KX_DIST_DIR '$work/a_file' is not a folder"
+[[ -f $work/important/keep.txt ]] || fail "the user's file is gone"
+
+# The release folder's name holds what a shell or NSIS would read as code.
+dist="$work/dist \$HOME \"quoted\" back\\slash"
 
 echo "--- the placeholder host is refused"
-if KX_HOME_PAGE_HOST=korvana.example KX_DIST_DIR="$work/dist" "$root/scripts/release.sh" \
+if KX_HOME_PAGE_HOST=korvana.example KX_DIST_DIR="$dist" "$root/scripts/release.sh" \
   >"$work/refused.log" 2>&1; then
   fail "a release was built for the placeholder host"
 fi
 grep -q "KX_HOME_PAGE_HOST" "$work/refused.log" || fail "no reason given: $(cat "$work/refused.log")"
-[[ ! -e $work/dist ]] || fail "the refused release left $work/dist"
-if KX_DIST_DIR="$work/dist" "$root/scripts/release.sh" >"$work/refused.log" 2>&1; then
+[[ ! -e $dist ]] || fail "the refused release left $dist"
+if KX_DIST_DIR="$dist" "$root/scripts/release.sh" >"$work/refused.log" 2>&1; then
   fail "a release was built with no host given"
 fi
 
@@ -38,13 +90,13 @@ echo "--- a host that is no host is refused, and never run"
 rm -f "$work/PWNED"
 for host in "\$(touch $work/PWNED)" '`touch '"$work"'/PWNED`' 'www example.cz' 'KORVANA.EXAMPLE' \
   'korvana.example.'; do
-  if KX_HOME_PAGE_HOST=$host KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/refused_build" \
+  if KX_HOME_PAGE_HOST=$host KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/refused_build" \
     "$root/scripts/release.sh" >"$work/refused.log" 2>&1; then
     fail "a release was built for the host [$host]"
   fi
   grep -q "KX_HOME_PAGE_HOST must" "$work/refused.log" ||
     fail "[$host]: no reason given: $(cat "$work/refused.log")"
-  for made in "$work/PWNED" "$work/dist" "$work/refused_build"; do
+  for made in "$work/PWNED" "$dist" "$work/refused_build"; do
     [[ ! -e $made ]] || fail "[$host] made $made"
   done
   echo "ok     [$host] refused"
@@ -56,12 +108,12 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signi
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
   -passout pass:throwaway 2>/dev/null
 echo throwaway >"$work/keys/password"
-KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$work/dist" KX_BUILD_DIR="$work/build" \
+KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/build" \
   KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" \
   KX_SIGNING_KEY="$work/keys/key.pem" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
   "$root/scripts/release.sh"
 
-cd "$work/dist"
+cd "$dist"
 for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS BUILDINFO KX5.EXE.sig \
   Korvana-2005-instalace.exe.sig; do
   [[ -s $file ]] || fail "dist/ has no $file"
@@ -99,5 +151,29 @@ for tool in compiler runtime binutils nsis osslsigncode; do
   grep -Eq "^$tool=.*[0-9]" BUILDINFO || fail "BUILDINFO names no version of $tool"
 done
 echo "ok     BUILDINFO"
-python3 "$root/tests/release/winget_test.py" "$work/dist"
+python3 "$root/tests/release/winget_test.py" "$dist"
+
+echo "--- a previous release with a file of its own beside it is not replaced"
+cp -r "$dist" "$work/release_and_more"
+echo "notes" >"$work/release_and_more/notes.txt"
+refused a_release_and_more "$work/release_and_more" "$work/unused_build" \
+  "KX_DIST_DIR '$work/release_and_more' holds 'notes.txt', which is no file of the release there"
+cp -r "$dist" "$work/release_and_a_link"
+ln -s /etc "$work/release_and_a_link/winget/etc"
+refused a_release_and_a_link "$work/release_and_a_link" "$work/unused_build" \
+  "holds 'winget/etc', which is no file of the release there"
+
+echo "--- signatures to attach that are not there: no release, the previous one kept"
+mkdir -p "$work/no_signatures"
+sums() { (cd "$1" && find . -type f -printf '%P\0' | sort -z | xargs -0 sha256sum); }
+sums "$dist" >"$work/before.sums"
+if KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/build" \
+  KX_WATCHWORDS_TOOL="$tool" KX_ATTACH_SIGNATURES="$work/no_signatures" \
+  "$root/scripts/release.sh" >"$work/no_signatures.log" 2>&1; then
+  fail "a release was made with no signatures to attach"
+fi
+grep -qF "KX_ATTACH_SIGNATURES '$work/no_signatures' has no signature KX5.EXE.sig to attach" \
+  "$work/no_signatures.log" || fail "no_signatures: no reason given: $(cat "$work/no_signatures.log")"
+sums "$dist" | cmp -s - "$work/before.sums" || fail "no_signatures: the previous release changed"
+echo "ok     no_signatures: refused, the previous release kept"
 echo "release as expected"

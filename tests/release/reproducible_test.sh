@@ -5,16 +5,24 @@
 # build could let in by mistake: the clone's folder, the clock (400 days
 # on, through libfaketime, which also shows every file's times moved on),
 # the user (when run as root), the umask, the time zone and the locale.
-# On a difference it shows where (cmp -l counts, objdump -x of both).
+# The first run also follows a release of another edition (2008, product
+# version 1.13) in the same build and release folders, which it replaces,
+# and must not keep any of its settings. On a difference it shows where
+# (cmp -l counts, objdump -x of both).
 #
-#   reproducible_test.sh WORK [WATCHWORDS_TOOL]
+#   reproducible_test.sh WORK WATCHWORDS_TOOL TEXTS_2008
+#
+# WATCHWORDS_TOOL may be empty (release.sh then builds one); TEXTS_2008
+# are texts of 2008 (the native build's generated/texts_2008.dat).
 #
 # The clones are of the committed HEAD: changes not yet committed are not
 # in them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=${1:?usage: reproducible_test.sh WORK [WATCHWORDS_TOOL]}
-tool=${2:-}
+usage="usage: reproducible_test.sh WORK WATCHWORDS_TOOL TEXTS_2008"
+work=${1:?$usage}
+tool=${2?$usage}
+texts_2008=$(realpath "${3:?$usage}")
 if [[ -n $tool ]]; then tool=$(realpath "$tool"); fi
 
 fail() {
@@ -56,6 +64,18 @@ if [[ -n $tool ]]; then
   chmod 755 "$second_tool"
 fi
 if ((${#other[@]})); then chown -R nobody:nogroup "$apart"; fi
+
+echo "--- before it, in the same build and release folders: a release of 2008, product version 1.13"
+(
+  umask 022
+  cd "$first"
+  env TZ=UTC LC_ALL=C.UTF-8 KX_HOME_PAGE_HOST=korvana.test KX_WATCHWORDS_TOOL="$tool" \
+    KX_CONTENT_YEAR=2008 KX_WATCHWORDS_FILE="$texts_2008" KX_FILE_VERSION=4.1.2008 \
+    KX_PRODUCT_VERSION=1.13 KX_DIST_DIR="$work/first/dist" KX_BUILD_DIR="$work/first/build" \
+    scripts/release.sh
+) >"$work/first-2008.log" 2>&1 || fail "the release of 2008 failed: $(tail -n 30 "$work/first-2008.log")"
+[[ -f $work/first/dist/KX8.EXE ]] && grep -qx "product_version=1.13" "$work/first/dist/BUILDINFO" ||
+  fail "the release of 2008 is not one: $(ls "$work/first/dist")"
 
 echo "--- the first release: $first, $(id -un), umask 022, UTC, C.UTF-8, today"
 (

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Tests scripts/verify_release.sh on a signed release, all from local
 # repositories, with a throwaway certificate made here: the untouched
-# release is reproduced (on another day, in another time zone), and so is a
-# download of a part of it; a release with one byte of its installer
-# changed is not; nor is a genuine release
-# whose BUILDINFO names a commit whose source differs from the released one
-# by one byte; a BUILDINFO that cannot be rebuilt from is refused.
+# release is reproduced (on another day, in another time zone), with the
+# tag that holds its commit named, and so is a download of a part of it
+# (an empty .sig there counts as missing); a release with one byte of its
+# installer changed is not (a name with control bytes in it shown as
+# ^X); nor is one whose installer carries a signature made for other
+# bytes; nor a genuine release whose BUILDINFO names a commit, on no
+# branch, whose source differs from the released one by one byte (refused
+# unless --any-commit is given); a BUILDINFO that cannot be rebuilt from is
+# refused, with its values shown short and safe.
 #
 #   verify_test.sh WORK [WATCHWORDS_TOOL]
 #
@@ -31,11 +35,12 @@ trap 'rm -rf "$work/keys"' EXIT
 commit=$(git -C "$root" rev-parse HEAD)
 installer=Korvana-2005-instalace.exe
 
-# The project's repository as a verifier would have it, with one more
-# commit beside the released one: one byte of a text the program shows
-# changed.
+# The project's repository as a verifier would have it, the released commit
+# tagged, with one more commit beside it that no branch holds (a fetched
+# pull request, say): one byte of a text the program shows changed.
 origin=$work/origin.git
 git clone -q --bare "$root" "$origin"
+git -C "$origin" tag released "$commit"
 git clone -q "$origin" "$work/changed"
 git -C "$work/changed" checkout -q --detach "$commit"
 changed_file=src/update_prompt.cc
@@ -48,6 +53,8 @@ git -C "$work/changed" -c user.name=test -c user.email=test@example.invalid \
   commit -q -am "One byte of a text changed"
 other_commit=$(git -C "$work/changed" rev-parse HEAD)
 git -C "$work/changed" push -q "$origin" HEAD:refs/heads/one-byte
+git -C "$origin" update-ref -d refs/heads/one-byte
+git -C "$origin" cat-file -e "$other_commit^{commit}" || fail "the commit on no branch is gone"
 
 echo "--- a signed release of $commit"
 git clone -q "$origin" "$work/source"
@@ -68,13 +75,17 @@ done
 grep -qx "signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say it is signed"
 rm -rf "$work/keys"
 
-# verify CASE DIST EXPECTED_STATUS EXPECTED_LINE
+# verify CASE DIST EXPECTED_STATUS EXPECTED_LINE [COMMAND...]: runs
+# verify_release.sh (after COMMAND, e.g. env or faketime); its standard
+# output goes to CASE.log, which must hold EXPECTED_LINE, and its errors to
+# CASE.err.
 verify() {
   local name=$1 release=$2 expected=$3 line=$4 status=0
   shift 4
-  "$@" "$root/scripts/verify_release.sh" "$release" "$origin" >"$work/$name.log" 2>&1 || status=$?
+  "$@" "$root/scripts/verify_release.sh" ${options[@]+"${options[@]}"} "$release" "$origin" \
+    >"$work/$name.log" 2>"$work/$name.err" || status=$?
   if [[ $status != "$expected" ]] || ! grep -qxF -- "$line" "$work/$name.log"; then
-    cat "$work/$name.log"
+    cat "$work/$name.log" "$work/$name.err"
     fail "$name: expected status $expected and the line '$line', got status $status"
   fi
   if [[ $expected != 0 ]] && grep -qx reproduced "$work/$name.log"; then
@@ -82,6 +93,7 @@ verify() {
   fi
   ok "$name: status $status, '$line'"
 }
+options=()
 # replace DIST FILE: brings DIST/SHA256SUMS up to date with FILE, as
 # anyone who changed it would.
 resum() {
@@ -92,13 +104,18 @@ resum() {
 
 echo "--- the untouched release, verified 30 days later in another time zone"
 verify untouched "$work/published" 0 reproduced env TZ=America/Los_Angeles faketime -f +30d
+grep -q "^commit $commit is on refs/tags/released" "$work/untouched.log" ||
+  fail "untouched: the tag that holds the commit is not named: $(cat "$work/untouched.log")"
 
-echo "--- a download in part: BUILDINFO, the installer and the program, no .sig files"
+echo "--- a download in part: BUILDINFO, the installer and the program, an empty KX5.EXE.sig"
 mkdir -p "$work/in_part"
 cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE} "$work/in_part/"
+: >"$work/in_part/KX5.EXE.sig"
 verify in_part "$work/in_part" 0 reproduced
-grep -qxF "not in $work/in_part, not compared: KX5.map" "$work/in_part.log" ||
-  fail "in_part: the files not downloaded are not named"
+for name in KX5.map "KX5.EXE.sig (empty)"; do
+  grep -qxF "not in '$work/in_part', not compared: $name" "$work/in_part.log" ||
+    fail "in_part: $name is not named as not compared: $(cat "$work/in_part.log")"
+done
 
 echo "--- one byte of the installer changed"
 cp -r "$work/published" "$work/changed_installer"
@@ -108,33 +125,67 @@ byte=$(od -An -tu1 -j "$offset" -N1 "$target" | tr -d ' ')
 printf "\\$(printf '%03o' $((byte ^ 1)))" | dd of="$target" bs=1 seek="$offset" conv=notrunc 2>/dev/null
 [[ $(cmp -l "$work/published/$installer" "$target" | wc -l) == 1 ]] || fail "not one byte changed"
 resum "$work/changed_installer" "$installer"
+# A file beside it whose name would set the terminal's title.
+touch "$work/changed_installer/notes"$'\e]0;title\a'.txt
 verify changed_installer "$work/changed_installer" 1 "differs: $installer"
+grep -qxF "only in release: notes^[]0;title^G.txt" "$work/changed_installer.log" ||
+  fail "changed_installer: the name with control bytes is not shown as ^X: $(cat -v "$work/changed_installer.log")"
 
-echo "--- a genuine release whose BUILDINFO names the source with one byte changed"
+echo "--- the installer's signature replaced by one made for other bytes"
+mkdir -p "$work/misfit"
+cp "$work/published"/{BUILDINFO,KX5.EXE} "$work/misfit/"
+osslsigncode remove-signature -in "$work/published/$installer" -out "$work/unsigned.exe" >/dev/null
+osslsigncode attach-signature -sigin "$work/published/KX5.EXE.sig" -in "$work/unsigned.exe" \
+  -out "$work/misfit/$installer" >/dev/null 2>&1 || true
+[[ -s $work/misfit/$installer ]] || fail "misfit: the program's signature could not be attached"
+verify misfit "$work/misfit" 1 \
+  "the signature of $installer does not fit its bytes: it was made for other bytes"
+
+echo "--- a genuine release whose BUILDINFO names the source with one byte changed, on no branch"
 cp -r "$work/published" "$work/other_source"
 sed -i "s/^commit=.*/commit=$other_commit/" "$work/other_source/BUILDINFO"
 resum "$work/other_source" BUILDINFO
+options=(--any-commit)
 verify other_source "$work/other_source" 1 "differs: KX5.EXE"
+options=()
 grep -q "differs: $installer" "$work/other_source.log" || fail "other_source: the installer is not named"
+grep -q "^commit $other_commit is on no branch or tag" "$work/other_source.log" ||
+  fail "other_source: not said that no branch holds the commit"
 
 echo "--- a BUILDINFO no rebuild can come from"
-# NAME, the line of BUILDINFO to put in, and the start of the reason given.
-while IFS='|' read -r name line reason; do
+# NAME@how the copy of the release is spoilt (run in it)@the start of the
+# reason given. A reason is short, and shows control bytes as ^X.
+esc=$'\e'
+while IFS=@ read -r name spoil reason; do
   cp -r "$work/published" "$work/$name"
-  key=${line%%=*}
-  sed -i "s|^$key=.*|$line|" "$work/$name/BUILDINFO"
+  (cd "$work/$name" && eval "$spoil")
   status=0
   "$root/scripts/verify_release.sh" "$work/$name" "$origin" >"$work/$name.log" 2>&1 || status=$?
-  if [[ $status != 2 ]] || ! grep -qF "$reason" "$work/$name.log"; then
-    fail "$name: expected status 2 and '$reason', got $status: $(cat "$work/$name.log")"
+  if [[ $status != 2 ]] || ! grep -qF -- "$reason" "$work/$name.log"; then
+    fail "$name: expected status 2 and '$reason', got $status: $(head -c 2000 "$work/$name.log" | cat -v)"
   fi
+  (($(wc -c <"$work/$name.log") < 2000)) || fail "$name: the reason is $(wc -c <"$work/$name.log") bytes long"
+  ! grep -q "$esc" "$work/$name.log" || fail "$name: a control byte reached the terminal"
   ok "$name: refused, '$reason'"
 done <<'CASES'
-unknown_commit|commit=0123456789abcdef0123456789abcdef01234567|is not in
-uncommitted_source|source_tree=modified|changes not committed
-host_with_a_command|home_page_host=korvana.test;touch${IFS}x|home_page_host is not valid
-texts_outside_the_source|watchwords_source=src/../../etc/passwd|leaves the source
+unknown_commit@sed -i 's/^commit=.*/commit=0123456789abcdef0123456789abcdef01234567/' BUILDINFO@is not in
+commit_on_no_branch@sed -i "s/^commit=.*/commit=$other_commit/" BUILDINFO@is on no branch or tag of
+uncommitted_source@sed -i 's/^source_tree=.*/source_tree=modified/' BUILDINFO@changes not committed
+host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;touch${IFS}x/' BUILDINFO@home_page_host is not valid
+host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@home_page_host is not valid: 'x^[[2Jy'
+texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@leaves the source
+no_name@echo =x >>BUILDINFO@is not a name=value line: '=x'
+a_name_twice@echo year=2006 >>BUILDINFO@names year twice
+a_huge_line@head -c 20000000 /dev/zero | tr '\0' x >>BUILDINFO@bytes long: not a release's
+a_long_line@printf 'x%.0s' {1..5000} >>BUILDINFO@is not a name=value line: 'xxxx
 CASES
+mkdir "$work/release"$'\e[2J'
+status=0
+"$root/scripts/verify_release.sh" "$work/release"$'\e[2J' "$origin" >"$work/escapes.log" 2>&1 || status=$?
+if [[ $status != 2 ]] || ! grep -qxF "verify_release: '$work/release^[[2J' has no BUILDINFO" "$work/escapes.log"; then
+  fail "escapes: expected status 2 and the folder shown with ^[, got $status: $(cat -v "$work/escapes.log")"
+fi
+ok "escapes: a folder's name with control bytes shown as ^X"
 rm "$work/in_part/KX5.EXE"
 status=0
 "$root/scripts/verify_release.sh" "$work/in_part" "$origin" >"$work/no_signature.log" 2>&1 || status=$?
