@@ -147,8 +147,8 @@ for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   watchwords_source=src/watchwords/watchwords.dat signed=yes; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
-for tool in compiler runtime binutils nsis osslsigncode; do
-  grep -Eq "^$tool=.*[0-9]" BUILDINFO || fail "BUILDINFO names no version of $tool"
+for program in compiler runtime binutils nsis osslsigncode; do
+  grep -Eq "^$program=.*[0-9]" BUILDINFO || fail "BUILDINFO names no version of $program"
 done
 echo "ok     BUILDINFO"
 python3 "$root/tests/release/winget_test.py" "$dist"
