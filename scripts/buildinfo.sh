@@ -14,6 +14,8 @@ set -euo pipefail
 export LC_ALL=C
 # Physical paths, as git gives them.
 root=$(cd "$(dirname "$0")/.." && pwd -P)
+# shellcheck source=quote.sh
+source "$root/scripts/quote.sh"
 
 fail() {
   echo "buildinfo: $*" >&2
@@ -26,7 +28,7 @@ edition_env=$1 dist=$2
 # edition.env is read as data: NAME=value lines.
 setting() {
   local line
-  line=$(grep -m1 "^$1=" "$edition_env") || fail "$edition_env has no $1"
+  line=$(grep -m1 -- "^$1=" "$edition_env") || fail "$(quote "$edition_env") has no $1"
   printf '%s\n' "${line#*=}"
 }
 exe=$(setting KX_EDITION_EXE)

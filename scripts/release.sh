@@ -22,10 +22,10 @@
 #   KX_SIGNING_TIMESTAMP_URL   a time-stamping server to countersign with
 #   KX_DIST_DIR                where the release goes (default dist/): a
 #                              folder that is missing, empty or a previous
-#                              release, which it replaces; never one that is,
-#                              holds or lies in the build folder, holds the
-#                              source, or lies in the source where git does
-#                              not ignore it
+#                              release, which it replaces; never /, one that
+#                              is, holds or lies in the build folder, holds
+#                              the source, or lies in a folder of the source
+#                              (other than one git ignores, such as build/)
 #   KX_BUILD_DIR               the build folders (default build/release); each
 #                              release configures them afresh, so that only
 #                              its own settings count
@@ -66,15 +66,16 @@ check_dist_place() {
   ! within "$root" "$dist" || fail "$named holds the source $(quote "$root")"
   ! within "$build" "$dist" || fail "$named holds the build folder $(quote "$build")"
   ! within "$dist" "$build" || fail "$named lies in the build folder $(quote "$build")"
-  if within "$dist" "$root"; then
-    # In the source, only where nothing of it can be: a folder git ignores
-    # (dist/, build/), or one of those two in a copy that is no clone.
+  # In the source, a folder of the release's own: at its top (dist/, the
+  # default, or dist-2006/, say) or where git ignores it (build/…), never
+  # among the source's own folders.
+  if within "$dist" "$root" && [[ ${dist%/*} != "$root" ]]; then
     if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
       git -C "$root" check-ignore -q -- "$dist/" ||
-        fail "$named lies in the source where git does not ignore it"
+        fail "$named lies in a folder of the source; give one at its top or outside it"
     else
-      within "$dist" "$root/dist" || within "$dist" "$root/build" ||
-        fail "$named lies in the source, outside its dist/ and build/"
+      within "$dist" "$root/build" ||
+        fail "$named lies in a folder of the source; give one at its top or outside it"
     fi
   fi
 }

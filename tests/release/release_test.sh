@@ -61,7 +61,7 @@ refused the_source "$root" "$work/unused_build" "KX_DIST_DIR '$source_tree' hold
 refused a_link_to_the_source "$work/link_to_the_source" "$work/unused_build" \
   "KX_DIST_DIR '$source_tree' holds the source"
 refused a_folder_of_the_source "$root/src/release" "$work/unused_build" \
-  "KX_DIST_DIR '$source_tree/src/release' lies in the source where git does not ignore it"
+  "KX_DIST_DIR '$source_tree/src/release' lies in a folder of the source"
 refused the_build_folder "$work/with_build/build" "$work/with_build/build" \
   "KX_DIST_DIR '$work/with_build/build' holds the build folder"
 refused a_parent_of_the_build_folder "$work/with_build" "$work/with_build/build" \
