@@ -68,7 +68,7 @@ while IFS= read -r line || [[ -n $line ]]; do
   [[ -z $line || $line == "#"* ]] && continue
   [[ $line =~ ^([a-z][a-z0-9_]*)=(.*)$ ]] ||
     fail "BUILDINFO line $line_number is not a name=value line: $(quote "$line")"
-  [[ -z ${info[${BASH_REMATCH[1]}]+set} ]] || fail "BUILDINFO names ${BASH_REMATCH[1]} twice"
+  [[ -z ${info[${BASH_REMATCH[1]}]+set} ]] || fail "BUILDINFO names $(quote "${BASH_REMATCH[1]}") twice"
   info[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
 done <"$dist/BUILDINFO"
 value() {  # value NAME PATTERN
@@ -123,7 +123,7 @@ else
     "--any-commit to rebuild it all the same"
 fi
 
-echo "rebuilding commit $commit (Korvana $year for $host) in a clean clone"
+echo "rebuilding commit $commit (Korvana $year for $(shown "$host")) in a clean clone"
 git clone -q --no-checkout -- "$mirror" "$source" 2>"$work/git.log" ||
   fail "cannot clone $(quote "$repository"): $(quote "$(cat "$work/git.log")")"
 git -C "$source" -c advice.detachedHead=false checkout -q --detach "$commit"
@@ -138,7 +138,7 @@ if [[ -n ${info[watchwords_source]+set} ]]; then
 else
   name=$(value watchwords_file '[A-Za-z0-9_][A-Za-z0-9_.-]*')
   [[ -n ${KX_WATCHWORDS_FILE:-} && -f ${KX_WATCHWORDS_FILE:-} ]] ||
-    fail "the texts of this edition ($name) are not in the source: give their file as" \
+    fail "the texts of this edition ($(quote "$name")) are not in the source: give their file as" \
       "KX_WATCHWORDS_FILE"
   [[ $(sha256sum <"$KX_WATCHWORDS_FILE" | cut -d' ' -f1) == "$texts_sha" ]] ||
     fail "$(quote "$KX_WATCHWORDS_FILE") is not the file of texts the release was built from"
@@ -147,7 +147,7 @@ else
   cp -- "$KX_WATCHWORDS_FILE" "$texts"
 fi
 
-program=$(value program 'KX[0-9]*\.EXE')
+program=$(value program 'KX[0-9]{0,5}\.EXE')
 installer=Korvana-$year-instalace.exe
 [[ -f $dist/$installer ]] || fail "$(quote "$dist") has no $installer: there is nothing to check"
 
