@@ -196,12 +196,12 @@ trap 'rm -rf -- "$work"' EXIT
 texts=$work/texts.dat
 python3 - "$build/win32/generated/${stem}_watchwords.cc" "$texts" <<'EMBEDDED' ||
 import re, sys
-source = open(sys.argv[1], encoding="ascii").read()
-size = int(re.search(r"Size = ([0-9]+);", source).group(1))
-body = source[source.index("] = {") : source.index("};")]
-data = bytes(int(byte, 16) for byte in re.findall(r"0x([0-9a-f]{2}),", body))
-if len(data) != size:
-    sys.exit(f"{len(data)} bytes where {size} were embedded")
+source = open(sys.argv[1], "rb").read()
+array = re.search(rb"^alignas\(4\) const unsigned char \w+\[([0-9]+)\] = \{\n(.*?)^\};$",
+                  source, re.M | re.S)
+data = bytes(int(byte, 16) for byte in re.findall(rb"0x([0-9a-f]{2}),", array.group(2)))
+if len(data) != int(array.group(1)):
+    sys.exit(f"{len(data)} bytes where {int(array.group(1))} were embedded")
 open(sys.argv[2], "wb").write(data)
 EMBEDDED
   fail "the texts embedded in $KX_EDITION_EXE cannot be read back from the build"
