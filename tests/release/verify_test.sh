@@ -175,7 +175,7 @@ host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;tou
 host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@home_page_host is not valid: 'x^[[2Jy'
 texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@leaves the source
 no_name@echo =x >>BUILDINFO@is not a name=value line: '=x'
-a_name_twice@echo year=2006 >>BUILDINFO@names year twice
+a_name_twice@echo year=2006 >>BUILDINFO@names 'year' twice
 a_huge_line@head -c 20000000 /dev/zero | tr '\0' x >>BUILDINFO@bytes long: not a release's
 a_long_line@printf 'x%.0s' {1..5000} >>BUILDINFO@is not a name=value line: 'xxxx
 CASES
