@@ -7,14 +7,17 @@
 # self-signed certificate, made here and removed afterwards, it leaves in
 # a folder whose name holds $, " and \ the program and its installer
 # signed, their signatures apart, BUILDINFO, winget manifests that fit the
-# release, and SHA256SUMS that match every file; a release that cannot be
-# signed as asked leaves the previous release as it was.
+# release, and SHA256SUMS that match every file; texts put back with an
+# older time at the same path are those of the next release's program and
+# page; a release that cannot be signed as asked leaves the previous
+# release as it was.
 #
 #   release_test.sh WORK [WATCHWORDS_TOOL]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=${1:?usage: release_test.sh WORK [WATCHWORDS_TOOL]}
 tool=${2:-}
+if [[ -n $tool ]]; then tool=$(realpath "$tool"); fi
 
 fail() {
   echo "release_test: $*" >&2
@@ -152,6 +155,31 @@ for program in compiler runtime binutils nsis osslsigncode; do
 done
 echo "ok     BUILDINFO"
 python3 "$root/tests/release/winget_test.py" "$dist"
+
+echo "--- texts put back at the same path with an older time: the program and the page hold them"
+# The tool: the one given, else the one the release built.
+texts_tool=${tool:-$work/build/native/tools/watchwords_tool}
+cp "$root/src/watchwords/watchwords.dat" "$work/texts.dat"
+"$texts_tool" dump --year 2005 "$work/texts.dat" | sed '0,/nebe a zemi/s//nebe i zemi/' \
+  >"$work/other_texts.txt"
+"$texts_tool" build --year 2005 "$work/other_texts.txt" "$work/other_texts.dat" >/dev/null 2>&1
+! cmp -s "$work/texts.dat" "$work/other_texts.dat" || fail "the other texts are the same"
+texts_release() {  # texts_release DIST
+  KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR=$1 KX_BUILD_DIR="$work/build" \
+    KX_WATCHWORDS_TOOL="$tool" KX_WATCHWORDS_FILE="$work/texts.dat" "$root/scripts/release.sh" \
+    >"$1.log" 2>&1 || fail "the release in $1 failed: $(tail -n 20 "$1.log")"
+}
+texts_release "$work/texts_first"
+cp "$work/other_texts.dat" "$work/texts.dat"
+touch -d 2001-01-01 "$work/texts.dat"
+texts_release "$work/texts_second"
+! cmp -s "$work/texts_first/KX5.EXE" "$work/texts_second/KX5.EXE" ||
+  fail "the program kept the texts it was built with before"
+"$texts_tool" json --year 2005 "$work/texts.dat" | cmp -s - "$work/texts_second/texts-2005.json" ||
+  fail "the page's texts are not those of the file"
+grep -qx "watchwords_sha256=$(sha256sum <"$work/texts.dat" | cut -d' ' -f1)" \
+  "$work/texts_second/BUILDINFO" || fail "BUILDINFO names other texts"
+echo "ok     the program, the page and BUILDINFO hold the texts put back"
 
 echo "--- a previous release with a file of its own beside it is not replaced"
 cp -r "$dist" "$work/release_and_more"
