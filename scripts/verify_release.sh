@@ -13,10 +13,10 @@
 # compared, and those of the release that are not there are named (an
 # empty .sig counts as not there). REPOSITORY is a git repository holding
 # the release's commit: by default the one this script is in. The commit
-# must be on one of its branches or tags (the scripts of the commit are
-# run, and a commit that only lies about in the repository, such as a
-# fetched pull request, is nobody's release); --any-commit rebuilds any
-# commit it holds. Nothing is fetched from the network; the tools are
+# must be on one of its branches (remote-tracking ones too) or tags: the
+# commit's own scripts are run, and a commit that only lies about in the
+# repository, such as a fetched pull request, is nobody's release;
+# --any-commit rebuilds any commit it holds. Nothing is fetched from the network; the tools are
 # those the project's install scripts install. For an edition whose texts
 # are not in the source, give their file as KX_WATCHWORDS_FILE.
 # KX_WATCHWORDS_TOOL may name a natively built watchwords_tool to use
