@@ -16,11 +16,11 @@
 # must be on one of its branches (remote-tracking ones too) or tags: the
 # commit's own scripts are run, and a commit that only lies about in the
 # repository, such as a fetched pull request, is nobody's release;
-# --any-commit rebuilds any commit it holds. Nothing is fetched from the network; the tools are
-# those the project's install scripts install. For an edition whose texts
-# are not in the source, give their file as KX_WATCHWORDS_FILE.
-# KX_WATCHWORDS_TOOL may name a natively built watchwords_tool to use
-# instead of building one.
+# --any-commit rebuilds any commit it holds. Nothing is fetched from the
+# network; the tools are those the project's install scripts install. For
+# an edition whose texts are not in the source, give their file as
+# KX_WATCHWORDS_FILE. KX_WATCHWORDS_TOOL may name a natively built
+# watchwords_tool to use instead of building one.
 #
 # Exit status: 0 reproduced, 1 a file differs or a signature does not fit,
 # 2 the rebuild could not be made (a bad BUILDINFO, a commit not on a
