@@ -67,7 +67,11 @@ DateRead ReadDate(std::string_view& text, uint16_t defaultMonth, uint16_t defaul
   // wraps to another (67541 to 2005): the text holds no date at all.
   if (yearPastRange) {
     text = whole;
-    date = DateRead{kNone, defaultMonth, defaultYear};
+    date.Day = kNone;
+    date.Month = defaultMonth;
+    date.Year = defaultYear;
+    if (date.Year <= 90) date.Year = static_cast<uint16_t>(date.Year + 2000);
+    if (date.Year <= 99) date.Year = static_cast<uint16_t>(date.Year + 1900);
   }
   return date;
 }

@@ -68,6 +68,31 @@ void CheckReadDate(std::string_view before, uint16_t defaultMonth, uint16_t defa
   FUZZ_CHECK(typed.empty() || IsDigit(typed[0]));
   for (char c : typed) FUZZ_CHECK(IsDigit(c) || IsSeparator(c));
 
+  // A year written past 65535 is no year: the text then holds no date and
+  // is left whole, with the defaults standing.
+  std::string_view rest = before;
+  ReadNumber(rest);
+  ReadNumber(rest);
+  size_t yearDigits = 0;
+  uint32_t year = 0;
+  bool yearPastRange = false;
+  while (yearDigits < rest.size() && IsDigit(rest[yearDigits]) && yearDigits < 255) {
+    year = year * 10 + static_cast<uint32_t>(rest[yearDigits] - '0');
+    if (year > 0xFFFF) {
+      yearPastRange = true;
+      year &= 0xFFFF;
+    }
+    ++yearDigits;
+  }
+  if (yearDigits >= 255) yearPastRange = false;  // 255 digits are no number at all
+  if (yearPastRange) {
+    FUZZ_CHECK(date.Day == kNone);
+    FUZZ_CHECK(typed.empty());
+    FUZZ_CHECK(date.Month == defaultMonth);
+    FUZZ_CHECK(date.Year == WithCentury(defaultYear));
+    return;
+  }
+
   std::string_view first = before;
   uint16_t day = ReadNumber(first);
   FUZZ_CHECK(date.Day == day % 256);
@@ -84,10 +109,12 @@ void CheckReadWeekday(std::string_view before) {
   uint16_t weekday = ReadWeekday(text);
   FUZZ_CHECK(IsTail(text, before));
 
-  // A code: the first two bytes, in capitals, with the blank that follows
-  // them or the end of the text, stand in the codes as one of them.
+  // A code: the first two bytes, in capitals, with the blank or tab that
+  // follows them or the end of the text, stand in the codes as one of them.
+  // A tab after the code ends it as a blank does.
   std::string piece(before.substr(0, 3));
   if (piece.size() == 2) piece += ' ';
+  if (piece.size() == 3 && piece[2] == '\t') piece[2] = ' ';
   for (char& c : piece) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
