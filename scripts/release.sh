@@ -27,6 +27,10 @@
 #   SOURCE_DATE_EPOCH          the release's time (default: the commit's)
 #   KX_ATTACH_SIGNATURES       a folder of published signatures (FILE.sig) to
 #                              attach instead of signing (verify_release.sh)
+#   KX_RELEASE_NOTES           a UTF-8 file of what the edition brings, one point
+#                              a line, for the web page (optional)
+#   KX_SOURCE_URL              the http(s) address of the source, for the web
+#                              page (optional)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=${KX_DIST_DIR:-$root/dist}
@@ -137,7 +141,8 @@ write_sums() {
 write_sums
 # Beside the release, what the web page is made of; then the page itself,
 # which takes the installer's sum from SHA256SUMS; then the sums of all.
-"$root/scripts/release_metadata.sh" "$dist" "$tool" \
+KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
+  "$root/scripts/release_metadata.sh" "$dist" "$tool" \
   "${KX_WATCHWORDS_FILE:-$root/src/watchwords/watchwords.dat}" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
 "$root/scripts/site.sh" "$dist/site" "$dist"
