@@ -182,6 +182,11 @@ site_file() {  # site_file TYPE NAME
 }
 if [[ -e $out_real ]]; then
   [[ -d $out_real ]] || fail "OUT $shown_out is not a folder"
+  # A made page has no placeholders left; the template of any copy of the
+  # project has.
+  ! grep -qsE '@[A-Z_]+@' "$out_real/tavra.htm" ||
+    fail "OUT $shown_out looks like the page's sources (its tavra.htm has placeholders); give a" \
+      "folder of its own"
   while IFS= read -r -d '' entry; do
     site_file "${entry%% *}" "${entry#* }" ||
       fail "OUT $shown_out holds $(quote "${entry#* }"), which is no file of a site; not replacing" \
