@@ -290,7 +290,11 @@ signed() {  # signed INDEX
 version() {  # version INDEX
   printf '%s (verze souboru %s)' "$(html "${meta[$1.product_version]}")" "$(html "${meta[$1.file_version]}")"
 }
-winget() { printf '<code class="prikaz">winget install --id Korvana.Korvana%s -e</code>' "$(html "$1")"; }
+# A command that may wrap at its blanks only.
+winget() {
+  printf '<code class="prikaz"><span>winget</span> <span>install</span> <span>--id</span>'
+  printf ' <span>Korvana.Korvana%s</span> <span>-e</span></code>' "$(html "$1")"
+}
 # What an edition brings: its notes as a list, a leading "- " or "* " of
 # a point dropped; nothing without notes.
 notes_list() {  # notes_list INDEX

@@ -137,7 +137,7 @@ check "no markup of the signer, the notes or the address unescaped" \
 check "the newest edition as one button, with its year, version and size" \
   grep -qF '<a class="tlacitko" href="Korvana-2008-instalace.exe">Stáhnout Korvanu 2008<span class="tlacitko-popis">ročník 2008, verze 1.12,' "$page"
 check "the older edition in the table under Starší ročníky, with its winget command" \
-  bash -c "grep -qF 'Starší ročníky' '$page' && grep -q '<tr data-rok=\"2005\">.*winget install --id Korvana.Korvana2005 -e' '$page'"
+  bash -c "grep -qF 'Starší ročníky' '$page' && grep -q '<tr data-rok=\"2005\">.*<code class=\"prikaz\">' '$page'"
 check "sizes in SI units: 174 104 B is 174,1 kB" grep -qF '174,1&nbsp;kB (174&nbsp;104&nbsp;B)' "$page"
 check "the unsigned 2005 installer is listed as not signed" \
   grep -qF '<td data-nazev="Podpis" class="podpis">ne</td>' "$page"
@@ -327,11 +327,14 @@ try:
       document.querySelectorAll('*').forEach(e => { for (var a of e.attributes) if (/^on/i.test(a.name)) handlers++; });
       return {signers: q('.podpis'), notes: q('.nejnovejsi .novinky li'),
               link: link && [link.getAttribute('href'), link.textContent],
+              winget: q('.prikaz'),
               injected: typeof window.kxInjected, handlers: handlers,
               images: document.images.length, strangers: document.querySelectorAll('x, b, .novinky img').length};
     """)
     expected = {"signers": ["ano, " + signer, "ne"], "notes": [note_1, note_2],
-                "link": [source_url, source_url], "injected": "undefined", "handlers": 0, "images": 1,
+                "link": [source_url, source_url],
+                "winget": ["winget install --id Korvana.Korvana2008 -e",
+                           "winget install --id Korvana.Korvana2005 -e"], "injected": "undefined", "handlers": 0, "images": 1,
                 "strangers": 0}
     for key, value in expected.items():
         print(("ok     " if shown[key] == value else "FAILED ") + f"Chromium: {key} as given", 
