@@ -81,9 +81,18 @@ texts=texts-$year.json
   fail "watchwords_tool refused the texts of $year in $(quote "$watchwords")"
 mv "$dist/$texts.tmp" "$dist/$texts"
 
-# Taken first: a signature whose signer cannot be found stops the release.
-installer_signer=$("$root/scripts/signer.sh" "$dist/$installer")
-program_signer=$("$root/scripts/signer.sh" "$dist/$exe")
+# Who signed a file, by its signature: nothing for a signature that does not
+# fit the file's bytes (a rebuild with the published signatures attached
+# that came out other bytes; it is compared, and differs). Taken first: a
+# signature whose signer cannot be found stops the release.
+signer_of() {
+  local status=0
+  "$root/scripts/signer.sh" "$1" || status=$?
+  ((status == 0 || status == 3)) || exit 1
+  if ((status == 3)); then echo "release_metadata: warning: $(quote "$1") is listed as not signed" >&2; fi
+}
+installer_signer=$(signer_of "$dist/$installer")
+program_signer=$(signer_of "$dist/$exe")
 {
   echo "year=$year"
   echo "file_version=$file_version"

@@ -6,9 +6,9 @@
 #
 #   signer.sh FILE
 #
-# Exits 1, with the reason, when the file is signed but the signature does
-# not fit the file's bytes (one made for another file), or when the
-# signer's certificate is not in it: such a file has no signer to name.
+# Exits 3, with the reason, when the file carries a signature that does not
+# fit its bytes (one made for another file), and 1 when the signer's
+# certificate is not in the signature: such a file has no signer to name.
 # Whether the certificate is one that Windows trusts is not checked here.
 set -euo pipefail
 here=$(dirname "$0")
@@ -39,8 +39,10 @@ osslsigncode extract-signature -in "$file" -out "$work/signature.der" >/dev/null
 osslsigncode verify -in "$file" >"$work/verify.txt" 2>&1 || true
 current=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.txt")
 calculated=$(sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' "$work/verify.txt")
-[[ -n $current && $current == "$calculated" ]] && ! grep -q MISMATCH "$work/verify.txt" ||
-  fail "$(quote "$file") carries a signature that was not made for its bytes"
+if [[ -z $current || $current != "$calculated" ]] || grep -q MISMATCH "$work/verify.txt"; then
+  echo "signer: $(quote "$file") carries a signature that was not made for its bytes" >&2
+  exit 3
+fi
 
 # openssl prints a long serial in hexadecimal (0x…), a short one in
 # decimal; both sides are compared as one hexadecimal number.

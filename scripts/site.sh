@@ -136,9 +136,16 @@ for given in "$@"; do
     fail "$shown/${meta[$index.texts]} does not have the SHA-256 that release.txt gives"
 
   # The signer is whoever the installer's own signature names; release.txt
-  # only claims it.
-  signer=$("$root/scripts/signer.sh" "$dist/${meta[$index.installer]}") ||
+  # only claims it. A signature that does not fit the installer's bytes is
+  # no signature: refused where release.txt claims a signer, else listed as
+  # not signed (as release_metadata.sh wrote it).
+  status=0
+  signer=$("$root/scripts/signer.sh" "$dist/${meta[$index.installer]}") || status=$?
+  if ((status == 3)) && [[ -z ${meta[$index.installer_signer]} ]]; then
+    echo "site: warning: $shown/${meta[$index.installer]} is listed as not signed" >&2
+  elif ((status)); then
     fail "$shown/${meta[$index.installer]}: its signature is not sound, so the page cannot name a signer"
+  fi
   if [[ $signer != "${meta[$index.installer_signer]}" ]]; then
     echo "site: warning: $shown/release.txt names the installer's signer" \
       "$(quote "${meta[$index.installer_signer]}"), its signature $(quote "$signer");" \

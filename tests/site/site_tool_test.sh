@@ -225,6 +225,25 @@ refused "an installer with a signature made for other bytes" dist-2008 \
      -e "s/^installer_sha256=.*/installer_sha256=$(sha256sum Korvana-2008-instalace.exe | cut -c1-64)/" release.txt; sums .' \
   "not made for its bytes"
 
+# The same installer (the spoilt folder of the case above) where release.txt,
+# as release_metadata.sh writes it,
+# says it is not signed: listed so, with a warning (as in a rebuild that
+# came out other bytes than the published signatures were made for).
+rm -rf "$work/mismatched"
+cp -r "$work/spoilt" "$work/mismatched"
+cp "$work/mismatched/Korvana-2008-instalace.exe" "$work/mismatched/KX8.EXE"
+env SOURCE_DATE_EPOCH=1104537600 "$tree/scripts/release_metadata.sh" "$work/mismatched" "$tool" \
+  "$texts_2008" 2008 KX8.EXE Korvana-2008-instalace.exe 4.1.2008 1.12 korvana.test \
+  >"$work/mismatched.log" 2>&1 || cat "$work/mismatched.log"
+sums "$work/mismatched"
+check "release_metadata.sh writes no signer for a signature made for other bytes, and warns" \
+  bash -c "grep -qx 'installer_signer=' '$work/mismatched/release.txt' &&
+    grep -qx 'program_signer=' '$work/mismatched/release.txt' && grep -q warning '$work/mismatched.log'"
+"$site" "$work/mismatched-site" "$work/mismatched" >"$work/mismatched.log" 2>&1 || cat "$work/mismatched.log"
+check "... and site.sh lists that installer as not signed, and warns" \
+  bash -c "grep -qF '<dd class=\"podpis\">ne</dd>' '$work/mismatched-site/tavra.htm' &&
+    grep -q warning '$work/mismatched.log'"
+
 # A refusal quotes what it was given: control bytes as ^X, 200 characters at most.
 refused "a line with terminal controls" dist-2005 "printf 'x\\033]0;pwned\\007%020000d\\n' 0 >>release.txt" \
   'not a name=value line: "x^[]0;pwned^G000'
