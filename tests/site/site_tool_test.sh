@@ -225,10 +225,10 @@ refused "an installer with a signature made for other bytes" dist-2008 \
      -e "s/^installer_sha256=.*/installer_sha256=$(sha256sum Korvana-2008-instalace.exe | cut -c1-64)/" release.txt; sums .' \
   "not made for its bytes"
 
-# The same installer (the spoilt folder of the case above) where release.txt,
-# as release_metadata.sh writes it,
-# says it is not signed: listed so, with a warning (as in a rebuild that
-# came out other bytes than the published signatures were made for).
+# The same installer (the spoilt folder of the case above), where
+# release.txt says, as release_metadata.sh writes it, that it is not signed:
+# listed so, with a warning. So a rebuild comes out that differs from the
+# release whose signatures were attached to it.
 rm -rf "$work/mismatched"
 cp -r "$work/spoilt" "$work/mismatched"
 cp "$work/mismatched/Korvana-2008-instalace.exe" "$work/mismatched/KX8.EXE"
