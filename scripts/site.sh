@@ -382,7 +382,7 @@ if ((${#order[@]} > 1)); then
     printf '</tbody>\n</table>\n</div>\n'
     brought=()
     for i in "${order[@]:1}"; do
-      ((meta[$i.notes])) && brought+=("$i")
+      if ((meta[$i.notes])); then brought+=("$i"); fi
     done
     if ((${#brought[@]})); then
       printf '<dl class="novinky-starsich">\n'
