@@ -37,6 +37,10 @@
 #                              attach instead of signing (verify_release.sh);
 #                              both the program's and the installer's must be
 #                              there
+#   KX_RELEASE_NOTES           a UTF-8 file of what the edition brings, one point
+#                              a line, for the web page (optional)
+#   KX_SOURCE_URL              the http(s) address of the source, for the web
+#                              page (optional)
 #
 # The release is made in a folder of its own in the build folder and takes
 # the place of KX_DIST_DIR's contents only once it is whole: a failed
@@ -246,7 +250,8 @@ write_sums() {
 write_sums
 # Beside the release, what the web page is made of; then the page itself,
 # which takes the installer's sum from SHA256SUMS; then the sums of all.
-"$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
+KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
+  "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
 "$root/scripts/site.sh" "$dist/site" "$dist"
 write_sums

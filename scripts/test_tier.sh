@@ -86,6 +86,7 @@ case $tier in
   site)
     windows
     native
+    "$root/tests/site/site_tool_test.sh" "$build/site_tool_test" "$build/native"
     "$root/tests/site/site_test.sh" "$build/site_test" "$build/native" "$build/win32"
     ;;
   next-year)

@@ -35,9 +35,9 @@ def write(name, text, mode="w"):
 
 
 class DownloadTable(html.parser.HTMLParser):
-    """The rows of the table in the element with id "download": each row's
-    year (data-rok), the link of its first <a> and the text of its
-    <code class="soucet">."""
+    """The editions in the element with id "download": each element with a
+    year (data-rok: the newest edition's block, the older editions' rows),
+    the link of its first <a> and the text of its <code class="soucet">."""
 
     def __init__(self):
         super().__init__()
@@ -53,7 +53,7 @@ class DownloadTable(html.parser.HTMLParser):
             return
         if tag not in ("br", "img", "input", "meta", "link", "hr", "wbr"):
             self.depth += 1
-        if tag == "tr" and "data-rok" in attrs:
+        if "data-rok" in attrs:
             self.rows.append({"year": int(attrs["data-rok"]), "link": None, "sha256": ""})
         elif self.rows and tag == "a" and self.rows[-1]["link"] is None:
             self.rows[-1]["link"] = attrs.get("href")

@@ -1,0 +1,18 @@
+# shellcheck shell=bash
+# The rules for the free-form fields of release.txt, shared by the script
+# that writes the file (release_metadata.sh) and the one that puts it on the
+# web page (site.sh). Each returns 0 for a sound value.
+
+# source_url: an http or https address of the project's source, with a host
+# name and an optional port and path, none of them holding a character that
+# an address must escape; no query or fragment.
+sound_source_url() {
+  local pattern="^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?(/[A-Za-z0-9._~!\$&'()*+,;=:@%/-]*)?\$"
+  ((${#1} <= 500)) && [[ $1 =~ $pattern ]]
+}
+
+# notes: one line of what an edition brings, as text: no control
+# characters, at most 500 characters.
+sound_note() {
+  ((${#1} <= 500)) && [[ $1 != *[[:cntrl:]]* ]]
+}
