@@ -222,7 +222,30 @@ FunctionEnd
 
 Function .onInit
   SetShellVarContext current
+  Call CheckDocuments
   Call OfferStartupChoice
+FunctionEnd
+
+; The diary lives in the user's Documents folder, and the shortcuts start
+; the program there. Where the system names no such folder (its name is
+; then no path at all) or a file stands in its place, the install stops
+; before anything is written, with exit code 3.
+Function CheckDocuments
+  Push $0
+  Push $1
+  ; A drive's path (C:\...) or a network one (\\server\...), and a folder.
+  StrCpy $0 $DOCUMENTS 2 1
+  StrCpy $1 $DOCUMENTS 2
+  ${If} $0 == ":\"
+  ${OrIf} $1 == "\\"
+  ${AndIf} ${FileExists} "$DOCUMENTS\*.*"
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí, nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
+    SetErrorLevel 3
+    Abort
+  ${EndIf}
+  Pop $1
+  Pop $0
 FunctionEnd
 
 Function un.onInit
@@ -305,6 +328,12 @@ Function OfferStartupChoice
   ClearErrors
   ReadRegDWORD $0 HKCU "${SETTINGS_KEY}" "Startup"
   ${If} ${Errors}
+    ; A "0" or "1" set by hand as text counts the same as the number.
+    ClearErrors
+    ReadRegStr $0 HKCU "${SETTINGS_KEY}" "Startup"
+  ${EndIf}
+  ${If} ${Errors}
+  ${OrIf} $0 == ""
     StrCpy $0 1
     Call FindNewest
     ${If} $Newest != ""

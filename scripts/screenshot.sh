@@ -7,7 +7,8 @@
 #   scripts/screenshot.sh [PROGRAM [OUTPUT]]
 #
 # PROGRAM defaults to build/win32/KX5.EXE (made by scripts/test.sh), OUTPUT
-# to docs/screenshot.png. Installs ImageMagick and xdotool when missing.
+# to docs/screenshot.png. Installs ImageMagick, xdotool and Wine's fonts
+# when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/win32/KX5.EXE}")
@@ -21,10 +22,14 @@ fail() {
 [[ -f $program ]] || fail "no program at $program (scripts/test.sh builds build/win32/KX5.EXE)"
 
 "$root/scripts/install_windows_tools.sh"
+# The title bars' buttons are glyphs of the Marlett font, which Debian's
+# Wine keeps in fonts-wine.
+marlett=/usr/share/wine/fonts/marlett.ttf
 missing=()
 for tool in import:imagemagick xdotool:xdotool; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
+[[ -f $marlett ]] || missing+=(fonts-wine)
 if ((${#missing[@]})); then
   [[ $(id -u) -eq 0 ]] || fail "missing: ${missing[*]} (run as root to install them)"
   apt-get update -qq
@@ -44,11 +49,15 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/nu
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+display=$(tr -dc 0-9 <"$work/display")
+export DISPLAY=:$display
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all LC_ALL=C.UTF-8 HOME=$work/home
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 mkdir -p "$HOME" "$work/folder"
 wineboot -i >/dev/null 2>&1
+# A fresh prefix does not find Debian's Marlett by itself, and its close
+# buttons then show the letter "r": the font goes where Windows has it.
+cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 # Without a window manager, Wine draws the boxes' frames itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
@@ -62,7 +71,7 @@ for i in $(seq "$boxes"); do
   window=""
   for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --class "kx5.exe" 2>/dev/null | tail -1 || true)
-    [[ -n $window && ! " ${seen:-} " =~ " $window " ]] && break
+    [[ -n $window && " ${seen:-} " != *" $window "* ]] && break
     window=""
     sleep 0.1
   done

@@ -10,7 +10,8 @@
 //                    2005, which shows that day's box and waits) before the
 //                    installer, so that its file is in use; it is ended
 //                    before a Retry and at the end
-//   box=retry|cancel how to answer the next message box (one action a
+//   box=retry|cancel|ok
+//                    how to answer the next message box (one action a
 //                    box, in order); each box is printed (box=CAPTION|TEXT)
 //   silent           runs the installer silently (/S): it has no pages
 //   argument=TEXT    TEXT goes on the installer's command line, last, as
@@ -204,6 +205,8 @@ struct Driver {
     if (answer == L"retry") {
       EndRunning();
       Press(GetDlgItem(box, IDRETRY));
+    } else if (answer == L"ok") {
+      Press(GetDlgItem(box, IDOK));
     } else {
       cancelled = true;
       Press(GetDlgItem(box, IDCANCEL));
@@ -384,7 +387,7 @@ int wmain(int argc, wchar_t** argv) {
       driver.startup = value;
     } else if (name == L"running" && !value.empty()) {
       driver.running = value;
-    } else if (name == L"box" && (value == L"retry" || value == L"cancel")) {
+    } else if (name == L"box" && (value == L"retry" || value == L"cancel" || value == L"ok")) {
       driver.boxes.push_back(value);
     } else if (name == L"argument" && !value.empty()) {
       driver.argument = value;

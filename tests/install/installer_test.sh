@@ -4,7 +4,7 @@
 #   installer_test.sh CONFIG STEP
 #
 # CONFIG names the built files and the work folder; STEP is one of start,
-# install_first, run_installed, install_second, startup_choice,
+# no_documents, install_first, run_installed, install_second, startup_choice,
 # program_running, uninstall_newest, uninstall_last, stop. Each step checks
 # what the user would find.
 set -euo pipefail
@@ -177,6 +177,42 @@ start)
   check "Documents is HOME" test "$(realpath "$(linux "$documents")")" == "$(realpath "$home")"
   finish
   ;;
+no_documents)
+  load_folders
+  # Without a Documents folder, or with a file in its place, there is
+  # nowhere for the diary nor for the shortcuts to start in: the installer
+  # stops before it writes anything, with a box, or silently with exit
+  # code 3.
+  link=$(linux "$documents")
+  check "Documents is a link, to be put back" test -L "$link"
+  target=$(readlink "$link")
+  for spoilt in missing "a file"; do
+    rm -f "$link"
+    [[ $spoilt == missing ]] || printf 'not a folder' >"$link"
+    drive "Documents $spoilt: a silent install stops with exit code 3" \
+      "path:$first_installer" silent <<EOF
+exit=3
+EOF
+    drive "Documents $spoilt: the installer says why and stops" "path:$first_installer" box=ok <<EOF
+box=Instalace Korvana $first_year|Složka Dokumenty chybí, nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo.
+exit=3
+EOF
+    if [[ $spoilt == missing ]]; then
+      check "... and makes no Documents folder" test ! -e "$link"
+    else
+      check "... and leaves the file as it was" test "$(cat "$link")" == "not a folder"
+    fi
+    check "... no program folder" test ! -e "$(linux "$install_dir")"
+    check "... no Start-menu folder" test ! -e "$(linux "$menu")"
+    check "... no Startup shortcut" test ! -e "$(linux "$startup\\Korvana.lnk")"
+    check "... no Add/Remove entry" test "$(probe entry "Korvana $first_year")" == none
+    check "... no settings" bash -c "! '$session_script' run '$session' reg query 'HKCU\\Software\\Korvana' >/dev/null 2>&1"
+  done
+  rm -f "$link"
+  ln -s "$target" "$link"
+  check "Documents is HOME again" test "$(realpath "$link")" == "$(realpath "$home")"
+  finish
+  ;;
 install_first)
   load_folders
   check "the installer of $first_year runs silently" win "path:$first_installer" /S
@@ -242,6 +278,16 @@ startup-offered=off
 $(finish_offers)
 exit=0
 EOF
+  # Set by hand as text, "0" and "1" count as the numbers do.
+  win reg add 'HKCU\Software\Korvana' /v Startup /t REG_SZ /d 0 /f >/dev/null 2>&1
+  check "with Startup the text \"0\", the installer of $second_year runs silently" \
+    win "path:$second_installer" /S
+  startup_is off "$second_exe"
+  win reg add 'HKCU\Software\Korvana' /v Startup /t REG_SZ /d 1 /f >/dev/null 2>&1
+  rm -f "$(linux "$startup\\Korvana.lnk")"
+  check "with Startup the text \"1\", the installer of $second_year runs silently" \
+    win "path:$second_installer" /S
+  startup_is on "$second_exe"
   shortcuts_start "$second_exe"
   diary_kept
   finish

@@ -2,9 +2,10 @@
 # The program's web page, end to end: two releases made by scripts/release.sh
 # for a host on this machine (2005, and 2008 from the fixture texts, signed
 # with a throwaway certificate), the site that scripts/site.sh makes of them,
-# served on 127.0.0.1 by tests/site/serve.py, checked in headless Chromium
-# (browser_check.py) and by html-validate, and the way from the one edition
-# to the next walked under Wine (wine_walk.sh).
+# served on 127.0.0.1 by nginx with the shipped configuration (deploy/nginx,
+# started by web_server.sh, its answers checked by server_check.sh), checked
+# in headless Chromium (browser_check.py) and by html-validate, and the way
+# from the one edition to the next walked under Wine (wine_walk.sh).
 #
 #   site_test.sh WORK NATIVE_BUILD WIN32_BUILD
 #
@@ -28,16 +29,13 @@ step() { printf -- '--- %s\n' "$*"; }
 rm -rf "$work"
 mkdir -p "$work/www" "$work/keys" "$work/shots"
 
-# The web host first: its port is the releases' host.
-"$python" "$here/serve.py" "$work/www" "$work/requests.log" "$work/port" &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; rm -rf "$work/keys"' EXIT
-for _ in $(seq 100); do
-  [[ -s $work/port ]] && break
-  sleep 0.1
-done
-[[ -s $work/port ]] || { echo "site_test: the server did not start" >&2; exit 1; }
-host=127.0.0.1:$(cat "$work/port")
+# The web host first: its port is the releases' host. It logs every
+# request, METHOD PATH HOST-HEADER STATUS, to requests.log.
+# shellcheck source=web_server.sh
+source "$here/web_server.sh"
+trap 'web_server_stop; rm -rf "$work/keys"' EXIT
+web_server_start "$work/nginx" "$work/www" "$work/requests.log"
+host=$web_host
 
 step "two releases for http://$host/"
 # A short serial number, which openssl prints in decimal, as many a
@@ -74,6 +72,10 @@ check "no file of the site names a path of this machine" \
   bash -c "! grep -rlF '$work' '$work/www'"
 check "the page validates (html-validate)" \
   "$here/node_modules/.bin/html-validate" --config "$here/htmlvalidate.json" "$work/www/tavra.htm"
+
+step "what the web server answers"
+"$here/server_check.sh" "$work/www" "$host" "$tls_port" "$redirect_host" "$work/nginx/tls.pem" ||
+  failures=$((failures + 1))
 
 # What site.sh refuses: each case a copy of the 2005 release spoilt one way.
 refused() {  # refused WHAT SPOIL
