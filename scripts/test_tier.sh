@@ -3,7 +3,8 @@
 # same settings as scripts/test.sh, which runs them all:
 #
 #   scripts/test_tier.sh native      the native suite: the logic through the scripted
-#                                    platform, the console host, the editors' tool
+#                                    platform, the console host, the editors' tool;
+#                                    the house style (clang-format, shellcheck)
 #   scripts/test_tier.sh packager    the same in a packager's plain Release build
 #   scripts/test_tier.sh sanitize    the native suite under AddressSanitizer and UBSan,
 #                                    with each fuzz target's corpus replayed
@@ -61,6 +62,7 @@ case $tier in
   native)
     native
     ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+    "$root/tests/style_check.sh"
     ;;
   packager)
     cmake -S "$root" -B "$build/packager" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -104,7 +106,7 @@ case $tier in
       "$build/native/tools/watchwords_tool"
     ;;
   *)
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

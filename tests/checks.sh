@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The checks of the suite's shell tests, sourced by each: every check prints
 # "ok" or "FAILED" with what it checks and the run goes on; `failures`
 # counts the failed ones for the test's own end.

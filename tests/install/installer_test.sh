@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# The names read from CONFIG below are set through printf -v, which
+# the linter cannot follow.
+# shellcheck disable=SC2154
 # One step of the installers' tests under Wine (see CMakeLists.txt here).
 #
 #   installer_test.sh CONFIG STEP
