@@ -66,6 +66,9 @@ endfunction()
 kx_add_console_edition(console_edition program_logic "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
 # Every build, whatever its year, checks the edition it made.
 kx_add_edition_run_test(console_edition "${KX_CONTENT_YEAR}" "${KX_WATCHWORDS_FILE}")
+# Its installation (bin/, the manual pages, the documents), and the check
+# of its manual pages, which every build makes.
+include("${PROJECT_SOURCE_DIR}/cmake/install.cmake")
 
 # The suite knows the project's own texts of 2005; an edition of another
 # year builds its programs and the tool only.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  faketime python3-yaml clang-format shellcheck)
+  faketime python3-yaml clang-format shellcheck mandoc groff-base dpkg-dev)
 missing=()
 for package in "${packages[@]}"; do
   # Installed, not merely known: a package removed with its settings left is missing.
