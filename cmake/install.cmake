@@ -49,4 +49,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
 
 # Every edition's pages pass the manual tools' checks without a warning.
 add_test(NAME man_pages_lint
-         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/man/lint_pages.sh" ${KX_MAN_PAGES})
+         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/linux/lint_pages.sh" ${KX_MAN_PAGES})
+add_test(NAME install_tree
+         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/linux/install_tree_test.sh" "${PROJECT_BINARY_DIR}"
+                 "${KX_MAN_NAME}" "${KX_CONTENT_YEAR}")

@@ -7,8 +7,10 @@ set -euo pipefail
 (($#)) || { echo "usage: lint_pages.sh PAGE..." >&2; exit 2; }
 failed=0
 for page in "$@"; do
-  messages=$(mandoc -T lint -W warning -K utf-8 "$page" 2>&1 || true)
-  messages+=$(groff -ww -z -man -k -T utf8 "$page" 2>&1 || true)
+  messages=$(
+    mandoc -T lint -W warning -K utf-8 "$page" 2>&1 || true
+    groff -ww -z -man -k -T utf8 "$page" 2>&1 || true
+  )
   if [[ -n $messages ]]; then
     printf 'FAILED %s:\n%s\n' "$page" "$messages"
     failed=1

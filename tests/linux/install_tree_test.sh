@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs a native build with `cmake --install` into a fresh prefix and
+# checks that exactly the edition's files land where GNUInstallDirs puts
+# them: the program in bin/, runnable from there; its pages in share/man/;
+# the documents in share/doc/korvana-YEAR/.
+#
+#   install_tree_test.sh BUILD NAME YEAR
+set -euo pipefail
+build=${1:?usage: install_tree_test.sh BUILD NAME YEAR} name=${2:?} year=${3:?}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=$(printf '%s\n' "bin/$name" "share/doc/korvana-$year/DIAR.TXT" \
+  "share/doc/korvana-$year/LICENSE" "share/doc/korvana-$year/README.md" \
+  "share/man/cs/man1/$name.1" "share/man/man1/$name.1" | LC_ALL=C sort)
+installed=$(cd "$prefix" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
+if [[ $installed != "$expected" ]]; then
+  echo "FAILED the install holds:"
+  printf '%s\n' "$installed"
+  echo "expected:"
+  printf '%s\n' "$expected"
+  exit 1
+fi
+[[ -x $prefix/bin/$name ]] || { echo "FAILED bin/$name is not executable"; exit 1; }
+grep -q "^\.TH ${name^^} 1 " "$prefix/share/man/man1/$name.1" ||
+  { echo "FAILED share/man/man1/$name.1 is not the page of $name"; exit 1; }
+shown=$(cd "$prefix" && "$prefix/bin/$name" 24.12.$year </dev/null)
+grep -q "Tavra 24.12.$year SZ" <<<"$shown" || { echo "FAILED bin/$name shows: $shown"; exit 1; }
+echo "ok     cmake --install puts $name and its files in place"
