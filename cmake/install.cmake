@@ -8,11 +8,12 @@
 
 # Each edition documents itself in a folder of its own: the project's name,
 # GNUInstallDirs' default, is the same for every year.
-if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
-  set(CMAKE_INSTALL_DOCDIR "share/doc/korvana-${KX_CONTENT_YEAR}" CACHE PATH
-      "documentation root (DATAROOTDIR/doc/korvana-YEAR)")
-endif()
+# A folder given as CMAKE_INSTALL_DOCDIR is taken as it is.
 include(GNUInstallDirs)
+if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
+  set(CMAKE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvana-${KX_CONTENT_YEAR}")
+  GNUInstallDirs_get_absolute_install_dir(CMAKE_INSTALL_FULL_DOCDIR CMAKE_INSTALL_DOCDIR DOCDIR)
+endif()
 
 # The manual page, one source per language, filled in for the edition: its
 # names, its year and versions, the web page, where its files go.
@@ -53,3 +54,11 @@ add_test(NAME man_pages_lint
 add_test(NAME install_tree
          COMMAND bash "${PROJECT_SOURCE_DIR}/tests/linux/install_tree_test.sh" "${PROJECT_BINARY_DIR}"
                  "${KX_MAN_NAME}" "${KX_CONTENT_YEAR}")
+
+# What scripts/debian_package.sh needs to know of the edition it packs.
+file(WRITE "${PROJECT_BINARY_DIR}/package.env"
+  "KX_PACKAGE_PROGRAM=${KX_MAN_NAME}\n"
+  "KX_PACKAGE_YEAR=${KX_CONTENT_YEAR}\n"
+  "KX_PACKAGE_FILE_VERSION=${KX_EDITION_FILE_VERSION}\n"
+  "KX_PACKAGE_PRODUCT_VERSION=${KX_PRODUCT_VERSION}\n"
+  "KX_PACKAGE_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST}\n")
