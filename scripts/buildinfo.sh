@@ -59,6 +59,8 @@ first_line() { "$@" 2>&1 | head -n 1; }
 
 signed=no
 if [[ -f $dist/$exe.sig ]]; then signed=yes; fi
+# The console edition's Debian package, built for this machine's architecture.
+debian_package=$(cd "$dist" && find . -maxdepth 1 -name 'korvana-*.deb' -printf '%P\n' | sort | paste -sd ' ')
 
 cat <<INFO
 # Korvana: what this release was built from and with.
@@ -79,4 +81,8 @@ runtime=mingw-w64-i686-dev $(package mingw-w64-i686-dev)
 binutils=$(first_line i686-w64-mingw32-ld --version) (binutils-mingw-w64-i686 $(package binutils-mingw-w64-i686))
 nsis=makensis $(makensis -VERSION) (nsis $(package nsis))
 osslsigncode=$(first_line osslsigncode --version | sed 's/,.*//') (osslsigncode $(package osslsigncode))
+debian_package=${debian_package:-none}
+native_compiler=$(first_line g++ --version) (g++ $(package g++))
+native_runtime=libc6-dev $(package libc6-dev), libstdc++6 $(package libstdc++6)
+debian_tools=$(first_line dpkg-deb --version | sed 's/ (.*//') (dpkg $(package dpkg), binutils $(package binutils), gzip $(package gzip), liblzma5 $(package liblzma5))
 INFO

@@ -239,6 +239,8 @@ sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
   "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$dist/$installer"
 sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 "$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
+# The console edition as a Debian package, for the same edition and host.
+KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$dist" >/dev/null
 "$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
 # Every file of the release, in an order that no locale changes.
 write_sums() {

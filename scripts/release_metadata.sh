@@ -111,4 +111,11 @@ program_signer=$(signer_of "$dist/$exe")
   echo "program_signer=$program_signer"
   echo "texts=$texts"
   echo "texts_sha256=$(sha "$dist/$texts")"
+  # The edition's Debian package, when the release holds exactly one.
+  debs=("$dist/korvana-${year}_"*_*.deb)
+  if ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]]; then
+    echo "deb=${debs[0]##*/}"
+    echo "deb_size=$(size "${debs[0]}")"
+    echo "deb_sha256=$(sha "${debs[0]}")"
+  fi
 } >"$dist/release.txt"

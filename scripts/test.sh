@@ -6,7 +6,8 @@
 # under Wine, the program's web page in a browser and the way to the next
 # edition under Wine, next year's edition made by the steps of docs/editions.md, and
 # the releases: a signed one, two of one commit compared byte for byte, and
-# the verification of a signed one.
+# the verification of a signed one; last, the Debian packages installed and
+# purged again.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,5 +47,8 @@ step "Next year's edition, made by the steps of docs/editions.md as they stand"
 
 step "Releases: refused for a bad host, signed with a throwaway certificate, reproduced, verified"
 "$tier" release
+
+step "The Debian packages: lintian, installed with dpkg, run, their pages, purged"
+"$tier" debian
 
 step "All suites passed"

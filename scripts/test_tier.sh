@@ -17,6 +17,8 @@
 #   scripts/test_tier.sh release     the release script, signed with a throwaway
 #                                    certificate; two releases of one commit made apart
 #                                    and compared; a signed release verified
+#   scripts/test_tier.sh debian      the Debian packages of two editions: lintian, then
+#                                    installed, run, their pages found, purged (as root)
 #
 # Build folders are those of scripts/test.sh (build/native, build/sanitize, …).
 # Warnings are errors, except in the packager's build.
@@ -50,6 +52,10 @@ case $tier in
   wine | installer | next-year | release)
     "$root/scripts/install_native_tools.sh"
     "$root/scripts/install_windows_tools.sh"
+    ;;
+  debian)
+    "$root/scripts/install_native_tools.sh"
+    "$root/scripts/install_debian_tools.sh"
     ;;
   site)
     "$root/scripts/install_native_tools.sh"
@@ -105,8 +111,12 @@ case $tier in
     "$root/tests/release/verify_test.sh" "$build/verify_test" \
       "$build/native/tools/watchwords_tool"
     ;;
+  debian)
+    native --target console_edition_2008
+    "$root/tests/linux/debian_package_test.sh" "$build/debian_test" "$build/native"
+    ;;
   *)
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
