@@ -4,7 +4,11 @@
 # Each edition is a package of its own, Korvana.KorvanaYEAR, since the
 # editions are installed side by side; its product code is the name of the
 # edition's Add/Remove entry ("Korvana YEAR"), and its installer is the
-# release's, on the program's web host.
+# release's, on the program's web host. The installer's exit codes that
+# mean something to winget are named: 1, cancelled in its own window
+# (NSIS's code); 2, the program is running and nothing was changed; 3, no
+# usable Documents folder, for the diary, and nothing was written. The
+# licence, the publisher and the release notes point at the web page.
 #
 #   winget_manifests.sh DIST YEAR FILE_VERSION HOST
 #
@@ -28,6 +32,7 @@ installer=Korvana-$year-instalace.exe
 id=Korvana.Korvana$year
 product="Korvana $year"
 page="http://$host/tavra.htm"
+download="http://$host/tavra.htm#download"
 sha=$(sha256sum "$dist/$installer" | cut -d' ' -f1)
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 schema=1.12.0
@@ -56,6 +61,14 @@ InstallModes:
   - interactive
   - silent
 UpgradeBehavior: install
+ExpectedReturnCodes:
+  - InstallerReturnCode: 1
+    ReturnResponse: cancelledByUser
+  - InstallerReturnCode: 2
+    ReturnResponse: packageInUse
+  - InstallerReturnCode: 3
+    ReturnResponse: custom
+    ReturnResponseUrl: $download
 ProductCode: "$product"
 ReleaseDate: "$date"
 AppsAndFeaturesEntries:
@@ -82,12 +95,14 @@ PublisherUrl: $page
 PackageName: "$product"
 PackageUrl: $page
 License: MIT
+LicenseUrl: http://$host/LICENSE
 ShortDescription: "Dvě biblická hesla na každý den roku $year a připomínky z vašeho diáře."
 Description: "Při každém spuštění ukáže dvě hesla dne z Bible kralické (1613) a vaše připomínky na ten den ze souboru DIAR.TXT. Texty jsou volné dílo; program je pod licencí MIT."
 Tags:
   - bible
   - hesla
   - diar
+ReleaseNotesUrl: $download
 ManifestType: defaultLocale
 ManifestVersion: "$schema"
 YAML

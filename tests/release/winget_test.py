@@ -7,13 +7,16 @@ Reads DIST/BUILDINFO for the edition, DIST/winget/ for the three manifests
 (parsed with PyYAML, as any YAML reader would read them) and checks each
 field a package needs against the release: its identifier and version, the
 installer's address, SHA-256 and kind, the product code that is the name of
-the edition's Add/Remove entry, the entry's own fields, the licence and the
-Czech texts. Versions and dates must come out as text: unquoted, YAML would
+the edition's Add/Remove entry, the entry's own fields, the installer's
+exit codes that winget is to understand, the licence, the addresses of the
+licence, the publisher and the release notes on the web page, and the Czech
+texts. Versions and dates must come out as text: unquoted, YAML would
 make numbers and dates of them.
 """
 import datetime
 import hashlib
 import os
+import re
 import sys
 
 import yaml
@@ -34,6 +37,7 @@ def main(dist):
     product = f"Korvana {year}"
     installer = f"Korvana-{year}-instalace.exe"
     page = f"http://{host}/tavra.htm"
+    download = f"{page}#download"
     with open(os.path.join(dist, installer), "rb") as f:
         sha = hashlib.sha256(f.read()).hexdigest().upper()
     date = datetime.datetime.fromtimestamp(
@@ -87,6 +91,19 @@ def main(dist):
         ("defaultLocale", "PackageName", manifests["defaultLocale"].get("PackageName"), product),
         ("defaultLocale", "License", manifests["defaultLocale"].get("License"), "MIT"),
         ("defaultLocale", "PackageUrl", manifests["defaultLocale"].get("PackageUrl"), page),
+        ("defaultLocale", "PublisherUrl", manifests["defaultLocale"].get("PublisherUrl"), page),
+        ("defaultLocale", "LicenseUrl", manifests["defaultLocale"].get("LicenseUrl"),
+         f"http://{host}/LICENSE"),
+        ("defaultLocale", "ReleaseNotesUrl", manifests["defaultLocale"].get("ReleaseNotesUrl"),
+         download),
+        # Every exit code the installer documents besides 0: NSIS's own 1 for
+        # a cancel in its window, 2 while the program runs, 3 without a
+        # usable Documents folder.
+        ("installer", "ExpectedReturnCodes", manifests["installer"].get("ExpectedReturnCodes"), [
+            {"InstallerReturnCode": 1, "ReturnResponse": "cancelledByUser"},
+            {"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"},
+            {"InstallerReturnCode": 3, "ReturnResponse": "custom", "ReturnResponseUrl": download},
+        ]),
     ]
     failures = []
     for kind, field, value, want in expected:
@@ -94,6 +111,15 @@ def main(dist):
         # not what the file means.
         if value != want or type(value) is not type(want):
             failures.append(f"{names[kind]}: {field} is {value!r}, not {want!r}")
+    # An exit code the installer's script sets (SetErrorLevel) that winget
+    # would not understand is a code a user would see as a bare failure.
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "installer", "korvana.nsi")
+    with open(script, encoding="utf-8") as f:
+        set_codes = {int(code) for code in re.findall(r"^\s*SetErrorLevel\s+(\d+)", f.read(), re.M)}
+    listed = {entry.get("InstallerReturnCode")
+              for entry in manifests["installer"].get("ExpectedReturnCodes") or []}
+    for code in sorted(set_codes - listed - {0}):
+        failures.append(f"the installer sets exit code {code}, which ExpectedReturnCodes lacks")
     short = manifests["defaultLocale"].get("ShortDescription")
     if not isinstance(short, str) or not 3 <= len(short) <= 256 or year not in short:
         failures.append(f"ShortDescription is {short!r}: a short text naming {year}")
