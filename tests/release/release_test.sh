@@ -155,6 +155,14 @@ for program in compiler runtime binutils nsis osslsigncode; do
 done
 echo "ok     BUILDINFO"
 python3 "$root/tests/release/winget_test.py" "$dist"
+# The console edition's Debian package, named with its size and sum for the page.
+deb=korvana-2005_4.1.2005_$(dpkg --print-architecture).deb
+[[ -s $deb ]] || fail "dist/ has no $deb"
+for line in "deb=$deb" "deb_size=$(stat -c %s "$deb")" "deb_sha256=$(sha256sum "$deb" | cut -d' ' -f1)"; do
+  grep -qxF "$line" release.txt || fail "release.txt has no line $line"
+done
+grep -qxF "debian_package=$deb" BUILDINFO || fail "BUILDINFO names no $deb"
+echo "ok     the Debian package, in release.txt and BUILDINFO"
 
 echo "--- texts put back at the same path with an older time: the program and the page hold them"
 # The tool: the one given, else the one the release built.
