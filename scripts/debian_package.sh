@@ -64,12 +64,13 @@ done
 
 # The flags are the project's own, never the environment's, so that anyone
 # gets the same bytes: Release with Debian's hardening (as dpkg-buildflags
-# gives them), and no path of this machine in the program.
+# gives them). A Release build has no debugging data, so no path of this
+# machine goes into the program.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 flags="-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection"
-flags+=" -Wformat -Werror=format-security -ffile-prefix-map=$root=. -ffile-prefix-map=$build=."
+flags+=" -Wformat -Werror=format-security"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_INSTALL_DOCDIR= "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" -DKX_HOME_PAGE_HOST="$host" \
