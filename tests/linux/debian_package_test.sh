@@ -125,6 +125,7 @@ printf '24.12. Připomínka z diáře\n' >"$work/run/DIAR.TXT"
 start=$(date +%s%N)
 installed+=(korvana-2005)
 run_dpkg -i "$deb_2005"
+installed_at=$(date +%s%N)
 # The first box is shown when its first line reaches the terminal.
 first_box=$(cd "$work/run" && PATH=/usr/bin:/bin kx5 24.12.2005 </dev/null | {
   IFS= read -r line || true
@@ -133,7 +134,8 @@ first_box=$(cd "$work/run" && PATH=/usr/bin:/bin kx5 24.12.2005 </dev/null | {
   cat >/dev/null
 })
 shown_at=$(cat "$work/shown_at")
-echo "       from dpkg -i to the first box: $(((shown_at - start) / 1000000)) ms"
+echo "       from dpkg -i to the first box: $(((shown_at - start) / 1000000)) ms" \
+  "(dpkg -i $(((installed_at - start) / 1000000)) ms, then kx5 $(((shown_at - installed_at) / 1000000)) ms)"
 [[ -n $first_box ]] || fail "kx5 showed nothing"
 [[ $(command -v kx5) == /usr/bin/kx5 ]] || fail "kx5 is found at $(command -v kx5), not /usr/bin/kx5"
 shown=$(cd "$work/run" && PATH=/usr/bin:/bin kx5 24.12.2005 </dev/null)
