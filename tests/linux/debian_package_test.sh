@@ -74,7 +74,7 @@ echo "--- lintian"
 accepted=$("$root/scripts/debian_package.sh" --accepted-lintian-tags | cut -d' ' -f1)
 for deb in "$deb_2005" "$deb_2008"; do
   # lintian says so on its error output when it runs as root, as here.
-  lintian --display-info --pedantic "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+  lintian --fail-on none --display-info --pedantic "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
     { cat "$work/lintian.log" "$work/lintian.err"; fail "lintian failed on ${deb##*/}"; }
   sed 's/^/       /' "$work/lintian.log"
   while IFS= read -r line; do
