@@ -40,7 +40,8 @@ printf '%s\n' "$steps"
 cd "$work/project"
 for file in build/kx6/kx6 build/win32-kx6/KX6.EXE build/win32-kx6/KX6.map \
   build/win32-kx6/Korvana-2006-instalace.exe dist-2006/KX6.EXE dist-2006/KX6.map \
-  dist-2006/Korvana-2006-instalace.exe dist-2006/SHA256SUMS; do
+  dist-2006/Korvana-2006-instalace.exe dist-2006/SHA256SUMS \
+  "dist-2006/korvana-2006_4.1.2006_$(dpkg --print-architecture).deb"; do
   [[ -s $file ]] || fail "the steps did not make $file"
 done
 grep -q -- "--- Tavra 1.1.2006 SZ ---" "$work/steps.log" || fail "kx6 did not show the texts of 1.1.2006"
