@@ -71,17 +71,21 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 flags="-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection"
 flags+=" -Wformat -Werror=format-security"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# Configured afresh, so that no setting of an earlier run stays in its cache.
+cmake --fresh -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_INSTALL_DOCDIR= "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" -DKX_HOME_PAGE_HOST="$host" \
   "${edition[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" --target console_edition >/dev/null
 
 # The edition as the build describes it: KEY=VALUE lines, read as data.
 while IFS= read -r line; do
   [[ $line =~ ^(KX_PACKAGE_[A-Z0-9_]+)=(.*)$ ]] || fail "package.env: unexpected line '$line'"
   printf -v "${BASH_REMATCH[1]}" '%s' "${BASH_REMATCH[2]}"
 done <"$build/package.env"
+# The texts are embedded anew each time, from the file as it is now: one
+# put back with an older time would not look changed to the build.
+rm -f -- "$build/generated/${KX_PACKAGE_PROGRAM}_watchwords.cc"
+cmake --build "$build" -j "$jobs" --target console_edition >/dev/null
 [[ $KX_PACKAGE_HOME_PAGE_HOST == "$host" ]] || fail "the build did not take the host $host"
 year=$KX_PACKAGE_YEAR program=$KX_PACKAGE_PROGRAM version=$KX_PACKAGE_FILE_VERSION
 package=korvana-$year

@@ -183,6 +183,8 @@ touch -d 2001-01-01 "$work/texts.dat"
 texts_release "$work/texts_second"
 ! cmp -s "$work/texts_first/KX5.EXE" "$work/texts_second/KX5.EXE" ||
   fail "the program kept the texts it was built with before"
+! cmp -s "$work/texts_first/$deb" "$work/texts_second/$deb" ||
+  fail "the Debian package kept the texts it was built with before"
 "$texts_tool" json --year 2005 "$work/texts.dat" | cmp -s - "$work/texts_second/texts-2005.json" ||
   fail "the page's texts are not those of the file"
 grep -qx "watchwords_sha256=$(sha256sum <"$work/texts.dat" | cut -d' ' -f1)" \
