@@ -143,6 +143,9 @@ for text in "Tavra 24.12.2005 SZ" "Tavra 24.12.2005 NZ" "Připomínka z diáře"
   grep -qF "$text" <<<"$shown" || fail "kx5 24.12.2005 shows no \"$text\":"$'\n'"$shown"
 done
 echo "ok     kx5 24.12.2005 shows its texts and the diary's reminder"
+version=$(PATH=/usr/bin:/bin kx5 --version)
+[[ $version == "kx5 (Korvana 2005) 1.12, soubor 4.1.2005" ]] || fail "kx5 --version says: $version"
+echo "ok     kx5 --version: $version"
 for case in "C /usr/share/man/man1/kx5.1.gz" "cs /usr/share/man/cs/man1/kx5.1.gz"; do
   read -r language page <<<"$case"
   found=$(man -L "$language" -w kx5) || fail "man -L $language -w kx5 finds nothing"
@@ -162,6 +165,8 @@ for text in "Tavra 1.1.2008 SZ" "Zkušební text edice pro tento den, první."; 
   grep -qF "$text" <<<"$shown" || fail "kx5 1.1.2008 shows no \"$text\" of kx8:"$'\n'"$shown"
 done
 echo "ok     kx5 1.1.2008 hands the run to /usr/bin/kx8, whose texts are shown"
+version=$(PATH=/usr/bin:/bin kx8 --version)
+[[ $version == "kx8 (Korvana 2008) 1.12, soubor 4.1.2008" ]] || fail "kx8 --version says: $version"
 
 echo "--- dpkg --purge leaves nothing"
 dpkg -L korvana-2005 korvana-2008 | sort -u >"$work/paths"
