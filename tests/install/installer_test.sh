@@ -111,7 +111,7 @@ finish_offers() {
   printf '%s\n' "finish-run=Spustit program Korvana|on" \
     "finish-diary=Otevřít diář (DIAR.TXT v Dokumentech)|off"
 }
-running_box="box=Instalace Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
+running_box="box=Instalace programu Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
 
 # edition_installed EXE YEAR VERSION PROGRAM: its file, its uninstaller, its
 # entry.
