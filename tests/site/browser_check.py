@@ -635,14 +635,16 @@ def main():
         check("the picture links to itself at full size, larger than it is shown on a phone",
               picture[0] == picture[1] and picture[2] > 390, picture)
 
-        # Each installer's bytes against the page's table and SHA256SUMS.
+        # Each installer's bytes against the page's SHA-256 and SHA256SUMS:
+        # every edition the download section names, the newest one's block
+        # and the older ones' rows.
         rows = driver.execute_script(
-            "return Array.from(document.querySelectorAll('#download tbody tr')).map(r =>"
-            " [r.dataset.rok, r.querySelector('a').getAttribute('href'),"
-            "  r.querySelector('code.soucet').textContent, r.cells[6].textContent])")
+            "return Array.from(document.querySelectorAll('#download [data-rok]')).map(r =>"
+            " [r.dataset.rok, r.querySelector('a[href$=\\'.exe\\']').getAttribute('href'),"
+            "  r.querySelector('code.soucet').textContent, r.querySelector('.podpis').textContent])")
         _, sums = fetch(urllib.parse.urljoin(PAGE, "SHA256SUMS"))
         listed = dict(reversed(line.split("  ", 1)) for line in sums.decode().splitlines())
-        check("the table lists the editions newest first",
+        check("the download section lists the editions newest first",
               [r[0] for r in rows] == sorted((r[0] for r in rows), reverse=True) and len(rows) == 2,
               [r[0] for r in rows])
         for year, href, shown, signed in rows:
@@ -658,9 +660,13 @@ def main():
 
         # The words: the page's (what is shown and what is read out), the
         # installer's and the sample diary's, against the glossary.
+        # Commands and file names are what they are: the page's words are its
+        # text without its code.
         words = driver.execute_script(
+            "var b = document.body.cloneNode(true); b.querySelectorAll('code, pre, kbd')"
+            ".forEach(e => e.remove()); document.body.appendChild(b); var text = b.innerText; b.remove();"
             "return [document.title, document.querySelector('meta[name=description]').content,"
-            " document.body.innerText].concat(Array.from(document.querySelectorAll("
+            " text].concat(Array.from(document.querySelectorAll("
             "'[alt], [title], [aria-label], [placeholder]')).map(e => [e.alt, e.title,"
             " e.getAttribute('aria-label'), e.placeholder].filter(Boolean).join(' '))).join('\\n')")
         glossary_check("the page", words, True)
