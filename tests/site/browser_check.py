@@ -302,7 +302,7 @@ setTimeout(() => done(total), 300);
 # What one view of the page loaded, from the browser's own count.
 WEIGHT = r"""
 var entries = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
-return entries.map(e => [e.name, e.initiatorType, e.decodedBodySize, e.transferSize]);
+return entries.map(e => [e.name, e.initiatorType, e.decodedBodySize, e.encodedBodySize]);
 """
 
 
@@ -699,9 +699,11 @@ def main():
         weight = {name: sum(e[2] for e in entries if urllib.parse.urlsplit(e[0]).path.endswith(end))
                   for name, end in parts.items()}
         total = sum(weight.values())
+        wire = sum(e[3] for e in entries if urllib.parse.urlsplit(e[0]).path.endswith(
+            tuple(parts.values())))
         print(f"page weight for one day's view: {total / 1024:.1f} KiB (" +
               ", ".join(f"{name} {size / 1024:.1f} KiB" for name, size in weight.items()) +
-              "), the picture apart")
+              f"), the picture apart; {wire / 1024:.1f} KiB as the server sent it")
 
         date_checks(driver)
 
