@@ -576,7 +576,7 @@ def print_checks(driver, hashes):
     text = " ".join(w[0] for w in words)
     check("printed: no date form", "Ukázat" not in text and "Jiný den" not in text)
     # The page with the download table, as a picture.
-    page = next(n for n, (_, _, ws) in enumerate(pages, 1) if any(w[0] in hashes for w in ws))
+    page = next((n for n, (_, _, ws) in enumerate(pages, 1) if any(w[0] in hashes for w in ws)), 1)
     subprocess.run(["pdftoppm", "-png", "-r", "90", "-f", str(page), "-l", str(page),
                     "-singlefile", path, os.path.join(SHOTS, "site-print")], check=True)
 
