@@ -250,7 +250,7 @@ Function CheckDocuments
   ${OrIf} $1 == "\\"
   ${AndIf} ${FileExists} "$DOCUMENTS\*.*"
   ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí, nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
     SetErrorLevel 3
     Abort
   ${EndIf}
