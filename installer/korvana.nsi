@@ -43,6 +43,8 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Korvana"
 BrandingText "${PRODUCT}"
+Caption "Instalace programu ${PRODUCT}"
+UninstallCaption "Odinstalace programu ${PRODUCT}"
 
 ; No copyright line: the version block names no one.
 !pragma warning disable 9100
@@ -61,11 +63,18 @@ VIAddVersionKey /LANG=1029 "OriginalFilename" "Korvana-${YEAR}-instalace.exe"
 
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+!define MUI_WELCOMEPAGE_TITLE "Instalace programu ${PRODUCT}"
+!define MUI_WELCOMEPAGE_TEXT "Korvana ukáže při každém spuštění dvě hesla dne a po nich vaše připomínky z diáře.$\r$\n$\r$\nInstalátor nainstaluje ročník ${YEAR} jen pro vás, bez práv správce, do složky, ve které jsou i ostatní ročníky; žádný z nich neodebere. Do složky Dokumenty uloží ukázkový diář DIAR.TXT, pokud tam ještě žádný není.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_HEADER_TEXT "Spouštění při přihlášení"
+!define MUI_PAGE_HEADER_SUBTEXT "Má se Korvana spouštět po každém přihlášení do Windows?"
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Zaškrtnutá volba Spouštět při přihlášení spustí po každém přihlášení nejnovější nainstalovaný ročník a platí pro všechny ročníky. $_CLICK"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 ; The finish page offers to start the program as the Start-menu entry
 ; starts it, and to open the diary as the Diář entry opens it.
+!define MUI_FINISHPAGE_TITLE "Korvana ${YEAR} je nainstalovaná"
+!define MUI_FINISHPAGE_TEXT "Program najdete v nabídce Start ve složce Korvana a diář DIAR.TXT ve složce Dokumenty.$\r$\n$\r$\nPrůvodce zavřete tlačítkem Dokončit."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Spustit program Korvana"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
@@ -74,6 +83,7 @@ VIAddVersionKey /LANG=1029 "OriginalFilename" "Korvana-${YEAR}-instalace.exe"
 !define MUI_FINISHPAGE_SHOWREADME_FUNCTION OpenDiary
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Odinstaluje se jen ročník ${YEAR}. Ostatní ročníky i diář DIAR.TXT v Dokumentech zůstanou."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Czech"
@@ -156,9 +166,9 @@ Var Newest
     CreateDirectory "${MENU_FOLDER}"
     SetOutPath "$DOCUMENTS"
     CreateShortcut "${MENU_FOLDER}\Korvana.lnk" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
-      SW_SHOWNORMAL "" "Texty na každý den a připomínky z diáře"
+      SW_SHOWNORMAL "" "Hesla na každý den a připomínky z diáře"
     CreateShortcut "${MENU_FOLDER}\Diář.lnk" "$WINDIR\notepad.exe" '"$DOCUMENTS\DIAR.TXT"' \
-      "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář s připomínkami (DIAR.TXT v Dokumentech)"
+      "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář s připomínkami, soubor DIAR.TXT v Dokumentech"
   FunctionEnd
 
   ; Returns once the edition's file can be replaced or removed: while the
@@ -197,7 +207,7 @@ Var Newest
   Function ${un}MakeStartupShortcut
     SetOutPath "$DOCUMENTS"
     CreateShortcut "${STARTUP_SHORTCUT}" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
-      SW_SHOWNORMAL "" "Texty na každý den a připomínky z diáře"
+      SW_SHOWNORMAL "" "Hesla na každý den a připomínky z diáře"
   FunctionEnd
 !macroend
 !insertmacro EditionFunctions ""
@@ -240,7 +250,7 @@ Function CheckDocuments
   ${OrIf} $1 == "\\"
   ${AndIf} ${FileExists} "$DOCUMENTS\*.*"
   ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí, nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
     SetErrorLevel 3
     Abort
   ${EndIf}

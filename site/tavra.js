@@ -1,11 +1,17 @@
 // The day's two texts, as the program's boxes show them: for the visitor's
-// local date, or for the day that "?datum=D.M.YYYY" names. The years come
-// from the download table; each year's texts from texty/YEAR.json.
+// local date, or for the day that "?datum=" names, read exactly as the
+// program reads the date on its command line. The years come from the
+// download section (data-rok); a day's texts from texty/YEAR-MM.json, the
+// texts of one month, one pair a day. The program's table has 31 places a
+// month, and a day the calendar lacks takes the place it falls on. The
+// section and its room are in the page already; this only fills them in.
 "use strict";
 (function () {
-  var days = ["neděli", "pondělí", "úterý", "středu", "čtvrtek", "pátek", "sobotu"];
+  var weekdays = ["Neděle", "Pondělí", "Úterý", "Středa", "Čtvrtek", "Pátek", "Sobota"];
   var months = ["ledna", "února", "března", "dubna", "května", "června", "července", "srpna",
     "září", "října", "listopadu", "prosince"];
+  var NONE = 255;
+  var FIRST_YEAR = 2001, LAST_YEAR = 65535;
 
   function element(name, className, text) {
     var node = document.createElement(name);
@@ -14,28 +20,108 @@
     return node;
   }
 
-  // The day asked for: {day, month, year, typed} or {error}.
-  function askedDay() {
-    var typed = new URLSearchParams(location.search).get("datum");
-    if (typed === null) {
-      var now = new Date();
-      return { day: now.getDate(), month: now.getMonth() + 1, year: now.getFullYear(), typed: false };
+  // The words of a command line: split at blanks, tabs and carriage
+  // returns, a word that opens with a quote running to the next such
+  // quote; each cut to 254 characters. "@..." and "+" name the boxes'
+  // owner and the one-box mode there, so they are no date words.
+  function dateWords(typed) {
+    var words = [], at = 0;
+    for (;;) {
+      while (at < typed.length && " \t\r".indexOf(typed.charAt(at)) >= 0) at++;
+      if (at >= typed.length) break;
+      var first = typed.charAt(at), end;
+      if (first === "\"" || first === "'") {
+        at++;
+        end = typed.indexOf(first, at);
+      } else {
+        end = at;
+        while (end < typed.length && " \t\r".indexOf(typed.charAt(end)) < 0) end++;
+      }
+      if (end < 0) end = typed.length;
+      words.push(typed.slice(at, end).slice(0, 254));
+      at = end + 1;
     }
-    var parts = /^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*$/.exec(typed);
-    if (!parts) return { error: "Datum „" + typed + "“ neumím přečíst. Pište ho jako den.měsíc.rok, například ?datum=24.12.2005." };
-    var day = +parts[1], month = +parts[2], year = +parts[3];
-    var date = new Date(2000, month - 1, day);
-    date.setFullYear(year);
-    if (month < 1 || month > 12 || date.getMonth() !== month - 1 || date.getDate() !== day) {
-      return { error: "Den " + day + "." + month + "." + year + " v kalendáři není." };
-    }
-    return { day: day, month: month, year: year, typed: true };
+    return words.filter(function (word) { return word.charAt(0) !== "@" && word !== "+"; });
   }
 
-  function weekday(asked) {
-    var date = new Date(2000, asked.month - 1, asked.day);
-    date.setFullYear(asked.year);
-    return days[date.getDay()];
+  // A number at the front of reader.text, as the program reads it: its
+  // digits (no sign, no blank before them) modulo 65536, or NONE; a run of
+  // 255 digits or more is none. The blanks and full stops after it are
+  // passed over, but never the text's last character. "over" tells that
+  // the digits wrote more than 65535.
+  function readNumber(reader) {
+    var text = reader.text, digits = 0, value = 0, over = false;
+    while (digits < text.length && text.charAt(digits) >= "0" && text.charAt(digits) <= "9") {
+      if (digits === 254) return { value: NONE, over: false };
+      value = value * 10 + (text.charCodeAt(digits) - 48);
+      if (value > 65535) {
+        over = true;
+        value %= 65536;
+      }
+      digits++;
+    }
+    if (digits === 0) return { value: NONE, over: false };
+    var position = digits;
+    while (position + 1 < text.length && " .".indexOf(text.charAt(position)) >= 0) position++;
+    reader.text = text.slice(position);
+    return { value: value, over: over };
+  }
+
+  // Day, month and year from the front of the text; a missing month or
+  // year is the default one, two-digit years as the program has them
+  // (0-90 are 2000-2090, 91-99 are 1991-1999). A year written past 65535
+  // makes it no date at all.
+  function readDate(text, defaultMonth, defaultYear) {
+    var reader = { text: text };
+    var day = readNumber(reader).value % 256;
+    var month = readNumber(reader).value % 256;
+    var year = readNumber(reader);
+    if (year.over) return { day: NONE, month: defaultMonth, year: defaultYear };
+    var date = { day: day, month: month === NONE ? defaultMonth : month,
+      year: year.value === NONE ? defaultYear : year.value };
+    if (date.year <= 90) date.year += 2000;
+    if (date.year <= 99) date.year += 1900;
+    return date;
+  }
+
+  // What is typed, for a notice: no control or direction characters, at
+  // most 40 characters.
+  function shown(typed) {
+    var characters = Array.from(typed.replace(/[\p{Cc}\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/gu, ""));
+    return characters.length > 40 ? characters.slice(0, 40).join("") + "…" : characters.join("");
+  }
+
+  function isLeap(year) {
+    return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+  }
+
+  function inCalendar(day, month, year) {
+    var lengths = [31, isLeap(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+    return month >= 1 && month <= 12 && day >= 1 && day <= lengths[month - 1];
+  }
+
+  function longDate(day, month, year) {
+    var date = new Date(Date.UTC(2000, 0, 1));
+    date.setUTCFullYear(year, month - 1, day);
+    return weekdays[date.getUTCDay()] + " " + day + ". " + months[month - 1] + " " + year;
+  }
+
+  // The day asked for: {day, month, year, typed} or {error}.
+  function askedDay(typed, now) {
+    var today = { day: now.getDate(), month: now.getMonth() + 1, year: now.getFullYear(), typed: false };
+    if (typed === null) return today;
+    var words = dateWords(typed);
+    if (!words.length) return today;
+    var date = readDate(words.join(" ").slice(0, 255), today.month, today.year);
+    if (date.day === NONE) {
+      return { error: "Datum „" + shown(typed) + "“ nelze přečíst. Pište ho jako při spuštění " +
+        "programu: 24.12.2005, 24.12.05, 24.12. nebo jen 24." };
+    }
+    if (date.year < FIRST_YEAR || date.year > LAST_YEAR) {
+      return { error: "Pro rok " + date.year + " (datum „" + shown(typed) + "“) žádný ročník " +
+        "programu není: ročníky jsou jen pro roky " + FIRST_YEAR + " až " + LAST_YEAR + "." };
+    }
+    return { day: date.day, month: date.month, year: date.year, typed: true };
   }
 
   // A box: its caption, then its text, the reference at its end set apart
@@ -59,69 +145,73 @@
     return element("p", "oznameni", text);
   }
 
-  function otherDayForm(asked) {
-    var form = element("form", "jiny-den");
-    form.method = "get";
-    form.action = "tavra.htm";
-    var label = element("label", "", "Jiný den:");
-    label.htmlFor = "datum";
-    var input = element("input");
-    input.id = "datum";
-    input.name = "datum";
-    input.placeholder = "24.12.2005";
-    input.inputMode = "decimal";
-    if (asked.typed) input.value = asked.day + "." + asked.month + "." + asked.year;
-    form.appendChild(label);
-    form.appendChild(input);
-    form.appendChild(document.createTextNode(" "));
-    form.appendChild(element("button", "", "Ukázat"));
-    return form;
-  }
-
+  var section = document.getElementById("hesla");
+  var dateLine = document.getElementById("hesla-den");
+  var body = document.getElementById("hesla-obsah");
+  if (!section || !dateLine || !body) return;
   var years = {};
-  document.querySelectorAll("#download tr[data-rok]").forEach(function (row) {
-    years[row.getAttribute("data-rok")] = true;
+  document.querySelectorAll("#download [data-rok]").forEach(function (node) {
+    years[node.getAttribute("data-rok")] = true;
   });
-
-  var section = element("section");
-  section.id = "hesla";
-  section.setAttribute("aria-labelledby", "hesla-nadpis");
-  var heading = element("h2", "", "Hesla dne");
-  heading.id = "hesla-nadpis";
-  section.appendChild(heading);
-  var body = element("div", "hesla-obsah");
-  body.setAttribute("aria-live", "polite");
-  section.appendChild(body);
+  var typed = new URLSearchParams(location.search).get("datum");
+  var field = document.getElementById("datum");
+  if (field && typed !== null) field.value = typed;
 
   // data-hotovo marks the section done, for whoever waits for it.
-  var asked = askedDay();
-  if (asked.error) {
-    body.appendChild(notice(asked.error));
+  function done(nodes) {
+    nodes.forEach(function (node) { body.appendChild(node); });
     section.setAttribute("data-hotovo", "");
-  } else {
-    heading.textContent = "Hesla na " + weekday(asked) + " " + asked.day + ". " +
-      months[asked.month - 1] + " " + asked.year;
-    if (!years[String(asked.year)]) {
-      body.appendChild(notice("Pro rok " + asked.year + " tu hesla nejsou: žádný ročník programu na této stránce je nemá."));
-      section.setAttribute("data-hotovo", "");
-    } else {
-      fetch("texty/" + asked.year + ".json").then(function (response) {
-        if (!response.ok) throw new Error(response.status);
-        return response.json();
-      }).then(function (data) {
-        var pair = data.months[asked.month - 1][asked.day - 1];
-        // As the program's captions: the year only when the date was given.
-        var caption = "Tavra " + asked.day + "." + asked.month + "." + (asked.typed ? asked.year : "");
-        body.appendChild(box(caption + " SZ", pair[0]));
-        body.appendChild(box(caption + " NZ", pair[1]));
-        section.setAttribute("data-hotovo", "");
-      }).catch(function () {
-        body.appendChild(notice("Hesla roku " + asked.year + " se nepodařilo načíst."));
-        section.setAttribute("data-hotovo", "");
-      });
-    }
   }
-  section.appendChild(otherDayForm(asked.error ? { typed: false } : asked));
-  var about = document.getElementById("o-programu");
-  about.parentNode.insertBefore(section, about.nextSibling);
+
+  var asked = askedDay(typed, new Date());
+  if (asked.error) {
+    done([notice(asked.error)]);
+    return;
+  }
+  var real = inCalendar(asked.day, asked.month, asked.year);
+  var written = asked.day + "." + asked.month + "." + asked.year;
+  dateLine.textContent = real ? longDate(asked.day, asked.month, asked.year) : written;
+  if (!years[String(asked.year)]) {
+    done([notice("Hesla na rok " + asked.year + " tu nejsou: žádný ročník na této stránce je " +
+      "neobsahuje.")]);
+    return;
+  }
+  // As the program's captions: the year only when a date was given.
+  var caption = "Tavra " + asked.day + "." + asked.month + "." + (asked.typed ? asked.year : "");
+  function show(pair, before) {
+    done(before.concat([box(caption + " SZ", pair[0]), box(caption + " NZ", pair[1])]));
+  }
+  // The table's place of the day: 31 a month, so a day the calendar lacks
+  // takes the place it falls on (32.1. that of 1.2., 0.4. that of 31.3.);
+  // a place outside the year has empty texts.
+  var place = (asked.month - 1) * 31 + (asked.day - 1);
+  if (place < 0 || place > 371) {
+    show(["", ""], [notice("Den " + written + " v kalendáři není a program pro něj ukáže prázdná " +
+      "okénka, stejně jako tady.")]);
+    return;
+  }
+  var month = Math.floor(place / 31) + 1, index = place % 31;
+  fetch("texty/" + asked.year + "-" + (month < 10 ? "0" : "") + month + ".json").then(function (response) {
+    if (!response.ok) throw new Error(response.status);
+    return response.json();
+  }).then(function (texts) {
+    if (!Array.isArray(texts)) throw new Error("no month of texts");
+    // A month's file may end at the month's last day: the places after it
+    // are empty.
+    var pair = index < texts.length ? texts[index] : ["", ""];
+    if (!Array.isArray(pair) || typeof pair[0] !== "string" || typeof pair[1] !== "string") {
+      throw new Error("no texts for the day");
+    }
+    var before = [];
+    if (!real && !pair[0] && !pair[1]) {
+      before.push(notice("Den " + written + " v kalendáři není a program pro něj ukáže prázdná " +
+        "okénka, stejně jako tady."));
+    } else if (!real) {
+      before.push(notice("Den " + written + " v kalendáři není. Program pro něj ukáže hesla " +
+        (index + 1) + ". " + months[month - 1] + ", stejně jako tady."));
+    }
+    show(pair, before);
+  }).catch(function () {
+    done([notice("Hesla na rok " + asked.year + " se nepodařilo načíst.")]);
+  });
 })();

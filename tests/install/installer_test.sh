@@ -111,7 +111,7 @@ finish_offers() {
   printf '%s\n' "finish-run=Spustit program Korvana|on" \
     "finish-diary=Otevřít diář (DIAR.TXT v Dokumentech)|off"
 }
-running_box="box=Instalace Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
+running_box="box=Instalace programu Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
 
 # edition_installed EXE YEAR VERSION PROGRAM: its file, its uninstaller, its
 # entry.
@@ -197,7 +197,7 @@ no_documents)
 exit=3
 EOF
     drive "Documents $spoilt: the installer says why and stops" "path:$first_installer" box=ok <<EOF
-box=Instalace Korvana $first_year|Složka Dokumenty chybí, nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo.
+box=Instalace programu Korvana $first_year|Složka Dokumenty chybí nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo.
 exit=3
 EOF
     if [[ $spoilt == missing ]]; then

@@ -155,10 +155,12 @@ for year, dist in ((2005, sys.argv[2]), (2008, sys.argv[3])):
         assert json.load(open(f"{sys.argv[1]}/{year}-{m + 1:02d}.json", encoding="utf-8")) == months[m]
 assert len(json.load(open(f"{sys.argv[1]}/2008-02.json"))) == 29
 ' "$work/www/texty" "$work/dist-2005" "$work/dist-2008"
+# The page's text without its tags: a command's words are <span>s.
+sed 's/<[^>]*>//g' "$page" >"$work/page.txt"
 check "the hash commands: certutil first, then Get-FileHash, in the download folder" \
   bash -c "grep -n -e 'cd \\\$HOME\\\\Downloads' -e 'certutil -hashfile Korvana-2008' \
-    -e 'Get-FileHash .\\\\Korvana-2008' '$page' | cut -d: -f1 | sort -nc && [[ \$(grep -c -e 'cd \\\$HOME' \
-    -e certutil -e Get-FileHash '$page') == 3 ]]"
+    -e 'Get-FileHash .\\\\Korvana-2008' '$work/page.txt' | cut -d: -f1 | sort -nc && [[ \$(grep -c -e 'cd \\\$HOME' \
+    -e certutil -e Get-FileHash '$work/page.txt') == 3 ]]"
 
 step "the signer is the signature's, whatever release.txt claims"
 cp -r "$work/dist-2005" "$work/claims-2005"
