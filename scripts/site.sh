@@ -450,8 +450,10 @@ done
     printf '</ul>\n'
     i=${debs[0]}
     printf '<p>Ve složce, kam jste balíček stáhli, ověřte jeho součet a nainstalujte ho:</p>\n'
-    printf '<pre><code>sha256sum %s\nsudo apt install ./%s</code></pre>\n' "$(html "${meta[$i.deb]}")" \
+    # Each word kept whole, as the page's other commands are.
+    printf '<pre><code><span>sha256sum</span> <span>%s</span>\n<span>sudo</span> <span>apt</span>' \
       "$(html "${meta[$i.deb]}")"
+    printf ' <span>install</span> <span>./%s</span></code></pre>\n' "$(html "${meta[$i.deb]}")"
   else
     printf '<p>Balíček pro Linux tu není; program si sestavíte ze zdrojového kódu, jak je popsáno výše.</p>\n'
   fi

@@ -229,15 +229,20 @@ COMMAND_WORDS = r"""
 var bad = [];
 document.querySelectorAll('pre').forEach(function (pre) {
   if (!pre.getClientRects().length) return;
-  var walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT), node, line = pre.clientWidth;
+  // A word wider than the line's content box has to break; any other must not.
+  var style = getComputedStyle(pre);
+  var line = pre.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  var walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT), node;
   while ((node = walker.nextNode())) {
     var re = /\S+/g, m;
     while ((m = re.exec(node.textContent))) {
       var range = document.createRange();
       range.setStart(node, m.index);
       range.setEnd(node, m.index + m[0].length);
-      var tops = new Set(Array.from(range.getClientRects()).map(r => Math.round(r.top)));
-      if (tops.size > 1 && range.getBoundingClientRect().width < line) bad.push(m[0]);
+      var rects = Array.from(range.getClientRects());
+      var tops = new Set(rects.map(r => Math.round(r.top)));
+      var width = rects.reduce((sum, r) => sum + r.width, 0);
+      if (tops.size > 1 && width < line) bad.push(m[0]);
     }
   }
 });
@@ -652,8 +657,19 @@ def main():
             digest = hashlib.sha256(data).hexdigest()
             check(f"{href}: its bytes hash to the SHA-256 of the page and of SHA256SUMS",
                   digest == shown == listed.get(href), (digest, shown, listed.get(href)))
-        check("SHA256SUMS lists the installers and nothing else",
-              sorted(listed) == sorted(r[1] for r in rows), sorted(listed))
+        # The Debian packages of the Linux section, each with its SHA-256.
+        packages = driver.execute_script(
+            "return Array.from(document.querySelectorAll('ul.balicky li')).map(li =>"
+            " [li.querySelector('a[href$=\\'.deb\\']').getAttribute('href'),"
+            "  li.querySelector('code.soucet').textContent])")
+        for href, shown in packages:
+            _, data = fetch(urllib.parse.urljoin(PAGE, href))
+            digest = hashlib.sha256(data).hexdigest()
+            check(f"{href}: its bytes hash to the SHA-256 of the page and of SHA256SUMS",
+                  digest == shown == listed.get(href), (digest, shown, listed.get(href)))
+        check("the Linux section offers each edition's Debian package", len(packages) == 2, packages)
+        check("SHA256SUMS lists the installers and the packages, and nothing else",
+              sorted(listed) == sorted([r[1] for r in rows] + [p[0] for p in packages]), sorted(listed))
         check("the signed edition names its signer, the other says it is not signed",
               sorted(r[3] for r in rows) == ["ano, Korvana test signing", "ne"], [r[3] for r in rows])
         years = sorted({r[0] for r in rows})
