@@ -8,14 +8,17 @@
 #
 # EDITION_ENV is the edition.env of the Windows build (with
 # edition_watchwords.path beside it), DIST the release
-# folder (its FILE.sig files tell that it is signed). SOURCE_DATE_EPOCH
-# must be set.
+# folder (its FILE.sig files tell that it is signed; its release.txt, which
+# release_metadata.sh writes first, holds the web page's settings).
+# SOURCE_DATE_EPOCH must be set.
 set -euo pipefail
 export LC_ALL=C
 # Physical paths, as git gives them.
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 # shellcheck source=quote.sh
 source "$root/scripts/quote.sh"
+# shellcheck source=release_fields.sh
+source "$root/scripts/release_fields.sh"
 
 fail() {
   echo "buildinfo: $*" >&2
@@ -54,6 +57,13 @@ else
   texts="watchwords_file=${watchwords##*/}"
 fi
 
+# The web page's settings, as release.txt holds them (checked when it was
+# written): the source's address, and the notes by their SHA-256; each empty
+# when not given.
+[[ -f $dist/release.txt ]] || fail "$(quote "$dist") has no release.txt"
+source_url=$(sed -n 's/^source_url=//p' -- "$dist/release.txt")
+notes_sha256=$(release_notes_sha256 "$dist/release.txt")
+
 package() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
 first_line() { "$@" 2>&1 | head -n 1; }
 
@@ -76,6 +86,8 @@ home_page_host=$(setting KX_EDITION_HOME_PAGE_HOST)
 $texts
 watchwords_sha256=$(sha256sum "$watchwords" | cut -d' ' -f1)
 signed=$signed
+source_url=$source_url
+release_notes_sha256=$notes_sha256
 compiler=$(first_line i686-w64-mingw32-g++-posix --version) (g++-mingw-w64-i686-posix $(package g++-mingw-w64-i686-posix))
 runtime=mingw-w64-i686-dev $(package mingw-w64-i686-dev)
 binutils=$(first_line i686-w64-mingw32-ld --version) (binutils-mingw-w64-i686 $(package binutils-mingw-w64-i686))

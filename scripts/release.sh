@@ -241,7 +241,6 @@ sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 "$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
 # The console edition as a Debian package, for the same edition and host.
 KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$dist" >/dev/null
-"$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
 # Every file of the release, in an order that no locale changes.
 write_sums() {
   local sums
@@ -249,12 +248,14 @@ write_sums() {
     xargs -d '\n' sha256sum)
   printf '%s\n' "$sums" >"$dist/SHA256SUMS"
 }
-write_sums
-# Beside the release, what the web page is made of; then the page itself,
-# which takes the installer's sum from SHA256SUMS; then the sums of all.
+# Beside the release, what the web page is made of; BUILDINFO records the
+# page's settings from it. Then the page itself, which takes the installer's
+# sum from SHA256SUMS; then the sums of all.
 KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
   "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
+"$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
+write_sums
 "$root/scripts/site.sh" "$dist/site" "$dist"
 write_sums
 

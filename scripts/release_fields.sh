@@ -16,3 +16,11 @@ sound_source_url() {
 sound_note() {
   ((${#1} <= 500)) && [[ $1 != *[[:cntrl:]]* ]]
 }
+
+# The notes of a release.txt FILE as one value: the SHA-256 of its notes=
+# lines' texts, each ended by a newline, as release_metadata.sh wrote them;
+# nothing when it has none. BUILDINFO records it (release_notes_sha256), and
+# verify_release.sh checks a release's notes against it.
+release_notes_sha256() {
+  if grep -q '^notes=' -- "$1"; then sed -n 's/^notes=//p' -- "$1" | sha256sum | cut -d' ' -f1; fi
+}

@@ -11,7 +11,9 @@
 # DIST is the folder of the downloaded release: BUILDINFO and the installer
 # at least, with the .sig files of a signed release; each file in it is
 # compared, and those of the release that are not there are named (an
-# empty .sig counts as not there). REPOSITORY is a git repository holding
+# empty .sig counts as not there). The notes of the web page are taken from
+# its release.txt and checked against BUILDINFO's record of them; without
+# release.txt, the files that hold them are named as not compared. REPOSITORY is a git repository holding
 # the release's commit: by default the one this script is in. The commit
 # must be on one of its branches (remote-tracking ones too) or tags: the
 # commit's own scripts are run, and a commit that only lies about in the
@@ -30,6 +32,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=quote.sh
 source "$root/scripts/quote.sh"
+# shellcheck source=release_fields.sh
+source "$root/scripts/release_fields.sh"
 
 # Whatever a message holds from outside (BUILDINFO, the names in DIST, the
 # paths given) is quoted by quote or shown, which keep the terminal safe.
@@ -92,6 +96,16 @@ signed=$(value signed 'yes|no')
 tree=$(value source_tree 'committed|modified|not-a-clone')
 [[ $tree == committed ]] ||
   fail "the release was built from changes not committed to $commit: no clone can rebuild it"
+# The web page's settings: the source's address, and the notes by their
+# SHA-256 (the notes themselves are in the release's release.txt). A
+# BUILDINFO that names neither was made without them.
+source_url=${info[source_url]:-}
+[[ -z $source_url ]] || sound_source_url "$source_url" ||
+  fail "BUILDINFO: source_url is not valid: $(quote "$source_url")"
+notes_sha=
+if [[ -n ${info[release_notes_sha256]+set} ]]; then
+  notes_sha=$(value release_notes_sha256 '([0-9a-f]{64})?')
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/verify_release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -151,6 +165,39 @@ program=$(value program 'KX[0-9]{0,5}\.EXE')
 installer=Korvana-$year-instalace.exe
 [[ -f $dist/$installer ]] || fail "$(quote "$dist") has no $installer: there is nothing to check"
 
+# The notes come back from the release's release.txt, and must be those
+# BUILDINFO records: a release.txt whose notes are not is no file of this
+# release, and nothing is rebuilt. Without release.txt in DIST (or with one
+# that is no plain file of a release's size, which is compared and differs)
+# the notes of a release made with some are unknown: the rebuild is made
+# without them, and the files that hold them are not compared (BUILDINFO
+# is, but for its record of them).
+notes_file='' notes_unknown=no
+release_txt=$dist/release.txt
+if [[ -f $release_txt && ! -L $release_txt ]] && (($(stat -c %s -- "$release_txt") <= 1048576)); then
+  notes_differ() {
+    echo "not reproduced; the release against what its BUILDINFO records:"
+    echo "differs: release.txt (its notes are not those BUILDINFO records$*)"
+    exit 1
+  }
+  [[ $(release_notes_sha256 "$release_txt") == "$notes_sha" ]] || notes_differ
+  if [[ -n $notes_sha ]]; then
+    notes_file=$work/notes.txt
+    sed -n 's/^notes=//p' -- "$release_txt" >"$notes_file"
+    # Read as text, as release_metadata.sh reads them.
+    bad_note=$(
+      export LC_ALL=C.UTF-8
+      while IFS= read -r line; do sound_note "$line" || { printf '%s' "$line" && break; }; done <"$notes_file"
+    )
+    [[ -z $bad_note ]] || notes_differ ": a line no release holds, $(quote "$bad_note")"
+  fi
+elif [[ -n $notes_sha ]]; then
+  notes_unknown=yes
+  echo "the release was made with notes, which only its release.txt holds, and $(quote "$dist")" \
+    "holds no release.txt (a plain file) to take them from: the files that hold them are not" \
+    "compared, and BUILDINFO is compared but for its record of them"
+fi
+
 # Only the published signatures go into the rebuild, nothing else of DIST:
 # the .sig files, else the signature a signed file there carries itself. An
 # empty .sig (a download that failed, say) is no signature.
@@ -183,7 +230,7 @@ fi
 
 if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
   -u KX_SIGNING_PASSWORD_FILE -u KX_SIGNING_TIMESTAMP_URL \
-  SOURCE_DATE_EPOCH="$epoch" KX_HOME_PAGE_HOST="$host" KX_CONTENT_YEAR="$year" \
+  KX_RELEASE_NOTES="$notes_file" KX_SOURCE_URL="$source_url" SOURCE_DATE_EPOCH="$epoch" KX_HOME_PAGE_HOST="$host" KX_CONTENT_YEAR="$year" \
   KX_WATCHWORDS_FILE="$texts" KX_FILE_VERSION="$file_version" \
   KX_PRODUCT_VERSION="$product_version" KX_WATCHWORDS_TOOL="${KX_WATCHWORDS_TOOL:-}" \
   KX_DIST_DIR="$work/rebuild" KX_BUILD_DIR="$work/build" "${attach[@]}" \
@@ -192,6 +239,11 @@ if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
   fail "the rebuild failed"
 fi
 grep '^attach_signature:' "$work/release.log" | shown_lines >&2 || true
+# Without the notes, the rebuild's BUILDINFO takes the release's record of
+# them, which is all it may differ in.
+if [[ $notes_unknown == yes ]]; then
+  sed -i "s/^release_notes_sha256=\$/release_notes_sha256=$notes_sha/" "$work/rebuild/BUILDINFO"
+fi
 
 # Each signature must fit the bytes it signs: the digest it signs is that
 # of the file (osslsigncode marks it MISMATCH when not). A signature made
@@ -221,6 +273,10 @@ compared=0
 # downloaded, and an empty .sig counts as not downloaded.
 declare -A empty=()
 for name in "${empty_signatures[@]}"; do empty[$name]=1; done
+# What holds the notes, besides release.txt.
+declare -A holds_notes=()
+if [[ $notes_unknown == yes ]]; then holds_notes=([site/tavra.htm]=1 [SHA256SUMS]=1); fi
+not_held=()
 not_compared=()
 : >"$work/failures"
 while IFS= read -r line; do
@@ -228,6 +284,8 @@ while IFS= read -r line; do
   "only in rebuild: "*) not_compared+=("${line#only in rebuild: }") ;;
   "differs: "*) if [[ -n ${empty[${line#differs: }]+set} ]]; then
     not_compared+=("${line#differs: } (empty)")
+  elif [[ -n ${holds_notes[${line#differs: }]+set} ]]; then
+    not_held+=("${line#differs: }")
   else
     printf '%s\n' "$line" >>"$work/failures"
   fi ;;
@@ -236,6 +294,9 @@ while IFS= read -r line; do
 done <"$work/differences"
 for name in "${not_compared[@]}"; do
   echo "not in $(quote "$dist"), not compared: $(shown "$name")"
+done
+for name in "${not_held[@]}"; do
+  echo "not compared: $(shown "$name") (it holds the notes)"
 done
 if [[ ! -s $work/failures ]] && ((${#misfits[@]} == 0)); then
   echo "reproduced"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Tests scripts/verify_release.sh on a signed release, all from local
-# repositories, with a throwaway certificate made here: the untouched
-# release is reproduced (on another day, in another time zone), with the
-# tag that holds its commit named, and so is a download of a part of it
-# (an empty .sig there counts as missing); a release with one byte of its
-# installer changed is not (a name with control bytes in it shown as
-# ^X); nor is one whose installer carries a signature made for other
+# Tests scripts/verify_release.sh on a signed release with notes and a
+# source address for its web page, all from local repositories, with a
+# throwaway certificate made here: the untouched release is reproduced (on
+# another day, in another time zone), with the tag that holds its commit
+# named, and so is a download of a part of it (an empty .sig there counts
+# as missing; without release.txt, the files that hold the notes are named
+# as not compared); a release.txt whose notes were changed is not, nor is
+# a release with one byte of its installer changed (a name with control
+# bytes in it shown as ^X); nor is one whose installer carries a signature made for other
 # bytes; nor a genuine release whose BUILDINFO names a commit, on no
 # branch, whose source differs from the released one by one byte (refused
 # unless --any-commit is given); a BUILDINFO that cannot be rebuilt from is
@@ -64,7 +66,11 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signi
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
   -passout pass:throwaway 2>/dev/null
 echo throwaway >"$work/keys/password"
+# Notes as a user writes them (CR LF, blanks after a line, blank lines
+# around), which the release takes in as lines of text.
+printf '\r\n- Hesla na každý den roku 2005.  \r\nPřipomínky z diáře.\r\n\r\n' >"$work/release-notes.txt"
 KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/published" KX_BUILD_DIR="$work/build" \
+  KX_RELEASE_NOTES="$work/release-notes.txt" KX_SOURCE_URL=https://git.korvana.test/korvana \
   KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
   KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
   "$work/source/scripts/release.sh" >"$work/release.log" 2>&1 ||
@@ -73,6 +79,11 @@ for file in KX5.EXE.sig "$installer.sig"; do
   [[ -s $work/published/$file ]] || fail "the signed release has no $file"
 done
 grep -qx "signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say it is signed"
+for line in "notes=- Hesla na každý den roku 2005." "notes=Připomínky z diáře." \
+  source_url=https://git.korvana.test/korvana; do
+  grep -qxF "$line" "$work/published/release.txt" || fail "release.txt has no line '$line'"
+done
+grep -qF "Připomínky z diáře." "$work/published/site/tavra.htm" || fail "the page shows no notes"
 rm -rf "$work/keys"
 
 # verify CASE DIST EXPECTED_STATUS EXPECTED_LINE [COMMAND...]: runs
@@ -107,15 +118,24 @@ verify untouched "$work/published" 0 reproduced env TZ=America/Los_Angeles faket
 grep -q "^commit $commit is on refs/tags/released" "$work/untouched.log" ||
   fail "untouched: the tag that holds the commit is not named: $(cat "$work/untouched.log")"
 
-echo "--- a download in part: BUILDINFO, the installer and the program, an empty KX5.EXE.sig"
-mkdir -p "$work/in_part"
-cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE} "$work/in_part/"
+echo "--- a download in part: BUILDINFO, the installer, the program, the page and the sums"
+echo "    without release.txt, an empty KX5.EXE.sig"
+mkdir -p "$work/in_part/site"
+cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE,SHA256SUMS} "$work/in_part/"
+cp "$work/published/site/tavra.htm" "$work/in_part/site/"
 : >"$work/in_part/KX5.EXE.sig"
 verify in_part "$work/in_part" 0 reproduced
-for name in KX5.map "KX5.EXE.sig (empty)"; do
-  grep -qxF "not in '$work/in_part', not compared: $name" "$work/in_part.log" ||
-    fail "in_part: $name is not named as not compared: $(cat "$work/in_part.log")"
+for line in "not in '$work/in_part', not compared: "{KX5.map,"KX5.EXE.sig (empty)",release.txt} \
+  "not compared: "{site/tavra.htm,SHA256SUMS}" (it holds the notes)"; do
+  grep -qxF "$line" "$work/in_part.log" || fail "in_part: no line '$line': $(cat "$work/in_part.log")"
 done
+
+echo "--- release.txt with its notes changed (and its sum brought up to date)"
+cp -r "$work/published" "$work/changed_notes"
+sed -i 's/^notes=Připomínky z diáře\.$/notes=Připomínky z diáře a víc./' "$work/changed_notes/release.txt"
+! cmp -s "$work/published/release.txt" "$work/changed_notes/release.txt" || fail "the notes did not change"
+resum "$work/changed_notes" release.txt
+verify changed_notes "$work/changed_notes" 1 "differs: release.txt (its notes are not those BUILDINFO records)"
 
 echo "--- one byte of the installer changed"
 cp -r "$work/published" "$work/changed_installer"
@@ -172,6 +192,8 @@ unknown_commit@sed -i 's/^commit=.*/commit=0123456789abcdef0123456789abcdef01234
 commit_on_no_branch@sed -i "s/^commit=.*/commit=$other_commit/" BUILDINFO@is on no branch or tag of
 uncommitted_source@sed -i 's/^source_tree=.*/source_tree=modified/' BUILDINFO@changes not committed
 host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;touch${IFS}x/' BUILDINFO@home_page_host is not valid
+source_url_with_a_command@sed -i 's|^source_url=.*|source_url=https://x.test/$(touch${IFS}x)|' BUILDINFO@source_url is not valid
+notes_record_no_sum@sed -i 's/^release_notes_sha256=.*/release_notes_sha256=notes/' BUILDINFO@release_notes_sha256 is not valid: 'notes'
 host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@home_page_host is not valid: 'x^[[2Jy'
 texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@leaves the source
 no_name@echo =x >>BUILDINFO@is not a name=value line: '=x'
