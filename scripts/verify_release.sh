@@ -137,41 +137,17 @@ else
     "--any-commit to rebuild it all the same"
 fi
 
-echo "rebuilding commit $commit (Korvana $year for $(shown "$host")) in a clean clone"
-git clone -q --no-checkout -- "$mirror" "$source" 2>"$work/git.log" ||
-  fail "cannot clone $(quote "$repository"): $(quote "$(cat "$work/git.log")")"
-git -C "$source" -c advice.detachedHead=false checkout -q --detach "$commit"
-
-# The texts: a file of the source, or one the verifier brings.
-if [[ -n ${info[watchwords_source]+set} ]]; then
-  path=$(value watchwords_source '[A-Za-z0-9_][A-Za-z0-9_./-]*')
-  [[ /$path/ != */../* ]] || fail "BUILDINFO: the texts' path leaves the source: $(quote "$path")"
-  git -C "$source" ls-files --error-unmatch -- "$path" >/dev/null 2>&1 ||
-    fail "the texts $(quote "$path") are not a file of commit $commit"
-  texts=$source/$path
-else
-  name=$(value watchwords_file '[A-Za-z0-9_][A-Za-z0-9_.-]*')
-  [[ -n ${KX_WATCHWORDS_FILE:-} && -f ${KX_WATCHWORDS_FILE:-} ]] ||
-    fail "the texts of this edition ($(quote "$name")) are not in the source: give their file as" \
-      "KX_WATCHWORDS_FILE"
-  [[ $(sha256sum <"$KX_WATCHWORDS_FILE" | cut -d' ' -f1) == "$texts_sha" ]] ||
-    fail "$(quote "$KX_WATCHWORDS_FILE") is not the file of texts the release was built from"
-  mkdir -p "$work/texts"
-  texts=$work/texts/$name
-  cp -- "$KX_WATCHWORDS_FILE" "$texts"
-fi
-
 program=$(value program 'KX[0-9]{0,5}\.EXE')
 installer=Korvana-$year-instalace.exe
 [[ -f $dist/$installer ]] || fail "$(quote "$dist") has no $installer: there is nothing to check"
 
 # The notes come back from the release's release.txt, and must be those
 # BUILDINFO records: a release.txt whose notes are not is no file of this
-# release, and nothing is rebuilt. Without release.txt in DIST (or with one
-# that is no plain file of a release's size, which is compared and differs)
-# the notes of a release made with some are unknown: the rebuild is made
-# without them, and the files that hold them are not compared (BUILDINFO
-# is, but for its record of them).
+# release, which is told before anything is rebuilt. Without release.txt in
+# DIST (or with one that is no plain file of a release's size, which is
+# compared and differs) the notes of a release made with some are unknown:
+# the rebuild is made without them, and the files that hold them are not
+# compared (BUILDINFO is, but for its record of them).
 notes_file='' notes_unknown=no
 release_txt=$dist/release.txt
 if [[ -f $release_txt && ! -L $release_txt ]] && (($(stat -c %s -- "$release_txt") <= 1048576)); then
@@ -196,6 +172,30 @@ elif [[ -n $notes_sha ]]; then
   echo "the release was made with notes, which only its release.txt holds, and $(quote "$dist")" \
     "holds no release.txt (a plain file) to take them from: the files that hold them are not" \
     "compared, and BUILDINFO is compared but for its record of them"
+fi
+
+echo "rebuilding commit $commit (Korvana $year for $(shown "$host")) in a clean clone"
+git clone -q --no-checkout -- "$mirror" "$source" 2>"$work/git.log" ||
+  fail "cannot clone $(quote "$repository"): $(quote "$(cat "$work/git.log")")"
+git -C "$source" -c advice.detachedHead=false checkout -q --detach "$commit"
+
+# The texts: a file of the source, or one the verifier brings.
+if [[ -n ${info[watchwords_source]+set} ]]; then
+  path=$(value watchwords_source '[A-Za-z0-9_][A-Za-z0-9_./-]*')
+  [[ /$path/ != */../* ]] || fail "BUILDINFO: the texts' path leaves the source: $(quote "$path")"
+  git -C "$source" ls-files --error-unmatch -- "$path" >/dev/null 2>&1 ||
+    fail "the texts $(quote "$path") are not a file of commit $commit"
+  texts=$source/$path
+else
+  name=$(value watchwords_file '[A-Za-z0-9_][A-Za-z0-9_.-]*')
+  [[ -n ${KX_WATCHWORDS_FILE:-} && -f ${KX_WATCHWORDS_FILE:-} ]] ||
+    fail "the texts of this edition ($(quote "$name")) are not in the source: give their file as" \
+      "KX_WATCHWORDS_FILE"
+  [[ $(sha256sum <"$KX_WATCHWORDS_FILE" | cut -d' ' -f1) == "$texts_sha" ]] ||
+    fail "$(quote "$KX_WATCHWORDS_FILE") is not the file of texts the release was built from"
+  mkdir -p "$work/texts"
+  texts=$work/texts/$name
+  cp -- "$KX_WATCHWORDS_FILE" "$texts"
 fi
 
 # Only the published signatures go into the rebuild, nothing else of DIST:
