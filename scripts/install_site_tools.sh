@@ -22,8 +22,10 @@ if ((${#missing[@]})); then
     echo "missing packages: ${missing[*]} (run as root to install them)" >&2
     exit 1
   fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another install on this machine may hold dpkg's lock: wait for it.
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  "${apt[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The validator, exactly as the lock file names it; again only when the

@@ -12,5 +12,5 @@ build="$root/build/native"
 if [[ ! -f $build/build.ninja ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target console_edition 2>&1 | { grep -v '^ninja: no work to do\.$' || true; } >&2
+cmake --build "$build" -j "${KX_JOBS:-$(nproc)}" --target console_edition 2>&1 | { grep -v '^ninja: no work to do\.$' || true; } >&2
 exec "$build/kx5" "$@"

@@ -8,5 +8,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DCMAKE_C_COMPILER="${CC:-clang}" >/dev/null
-cmake --build "$build" --target benchmarks
+cmake --build "$build" -j "${KX_JOBS:-$(nproc)}" --target benchmarks
 exec "$build/bench/benchmarks" "$@"

@@ -9,6 +9,7 @@
 # the verification of a signed one; last, the Debian packages installed and
 # purged again.
 # Warnings are errors here (KX_WERROR), except in the packager's build.
+# KX_JOBS bounds every build and test (default: the machine's cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${KX_FUZZ_SECONDS:-60}

@@ -29,6 +29,7 @@
 #include "commands.h"
 #include "findings.h"
 #include "listing.h"
+#include "temp_folder.h"
 #include "text_encoding.h"
 #include "watchword_file.h"
 
@@ -855,13 +856,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class WatchwordsToolCommandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(testing::TempDir()) /
-              (std::string("watchwords_tool_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = MakeTempFolder("watchwords_tool_test"); }
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }

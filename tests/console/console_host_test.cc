@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "text_encoding.h"
 #include "update_prompt.h"
 
@@ -50,15 +51,7 @@ void WriteFile(const fs::path& path, const std::string& bytes, bool executable =
 // A folder of its own for each test, removed at its end.
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kx5-host-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << errno;
-    path_ = fs::canonical(name.data());
-  }
+  TemporaryFolder() : path_(MakeTempFolder("kx5-host-test")) {}
   ~TemporaryFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
