@@ -1,0 +1,285 @@
+// The case file's parser and the expansion of its texts (see case_file.h).
+#include "case_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "code_pages.h"
+
+namespace robot {
+
+namespace {
+
+const char* const WeekdayCodes[7] = {"NE", "PO", "UT", "ST", "CT", "PA", "SO"};
+const char* const kWeekdayNames[7] = {"Neděle",  "Pondělí", "Úterý", "Středa",
+                                      "Čtvrtek", "Pátek",   "Sobota"};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  return std::vector<std::string>(std::istream_iterator<std::string>(in),
+                                  std::istream_iterator<std::string>());
+}
+
+// Expands the placeholders and escapes of a case text into `pattern`.
+void Expand(const std::string& source, const Context& context, Pattern* pattern) {
+  pattern->Source = source;
+  std::string literal;  // UTF-8 waiting to be converted
+  auto flush = [&] {
+    pattern->Add(Utf8ToCp1250(literal));
+    literal.clear();
+  };
+  for (size_t i = 0; i < source.size(); ++i) {
+    char c = source[i];
+    if (c == '\\' && i + 1 < source.size()) {
+      char e = source[++i];
+      if (e == 'r') {
+        literal += '\r';
+      } else if (e == 'n') {
+        literal += '\n';
+      } else if (e == 't') {
+        literal += '\t';
+      } else if (e == 's') {
+        literal += ' ';  // a blank that an editor cannot strip off a line's end
+      } else if (e == '\\' || e == '{' || e == '}') {
+        literal += e;
+      } else {
+        Fail("unknown escape \\" + std::string(1, e));
+      }
+      continue;
+    }
+    if (c != '{') {
+      literal += c;
+      continue;
+    }
+    size_t close = source.find('}', i);
+    if (close == std::string::npos) Fail("unclosed { in: " + source);
+    std::string inside = source.substr(i + 1, close - i - 1);
+    i = close;
+    std::vector<std::string> words = Words(inside);
+    if (words.empty()) Fail("empty {} in: " + source);
+    flush();
+    if (words[0] == "watchword" && (words.size() == 4 || words.size() == 5)) {
+      int month = std::stoi(words[1]);
+      int day = std::stoi(words[2]);
+      size_t index = static_cast<size_t>(((month - 1) * 31 + (day - 1)) * 2);
+      if (words[3] == "new") {
+        ++index;
+      } else if (words[3] != "old") {
+        Fail("{watchword M D old|new [second]}, not: " + inside);
+      }
+      if (words.size() == 5 && words[4] != "second") {
+        Fail("{watchword M D old|new [second]}, not: " + inside);
+      }
+      const std::vector<Bytes>& texts =
+          words.size() == 5 ? context.SecondWatchwords : context.Watchwords;
+      if (month < 1 || month > 12 || day < 1 || day > 31 || index >= texts.size()) {
+        Fail("no such watchword: " + inside);
+      }
+      pattern->Add(texts[index]);
+    } else if (inside == "home") {
+      pattern->Add(context.HomeAddress);
+    } else if (inside == "folder") {
+      pattern->Add(context.Folder);
+    } else if (inside == "window") {
+      pattern->Add(context.OwnerWindow);
+    } else if (inside == "weekday code today") {
+      pattern->Add(WeekdayCodes[context.TodayWeekday]);
+    } else if (inside == "weekday code tomorrow") {
+      pattern->Add(WeekdayCodes[(context.TodayWeekday + 1) % 7]);
+    } else if (inside == "weekday name today") {
+      pattern->Add(Utf8ToCp1250(kWeekdayNames[context.TodayWeekday]));
+    } else if (words[0] == "repeat" && words.size() >= 3) {
+      // {repeat N TEXT}: TEXT is everything after the one blank behind N.
+      size_t count = std::stoul(words[1]);
+      size_t numberEnd = inside.find(' ', inside.find(words[1]));
+      Pattern piece;
+      Expand(inside.substr(numberEnd + 1), context, &piece);
+      if (!piece.Fixed()) Fail("{repeat} of a variable text: " + inside);
+      for (size_t k = 0; k < count; ++k) pattern->Add(piece.FixedText());
+    } else if (inside == "code") {
+      pattern->Parts.push_back({PartKind::CodeAddress, Bytes()});
+    } else if (inside == "address") {
+      pattern->Parts.push_back({PartKind::AnyAddress, Bytes()});
+    } else if (inside == "address lines") {
+      pattern->Parts.push_back({PartKind::AddressLines, Bytes()});
+    } else {
+      Fail("unknown placeholder {" + inside + "}");
+    }
+  }
+  flush();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// "key rest of the line" -> key, rest
+void SplitKey(const std::string& line, std::string* key, std::string* rest) {
+  size_t start = line.find_first_not_of(" \t");
+  size_t end = line.find_first_of(" \t", start);
+  *key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  size_t value = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
+  *rest = value == std::string::npos ? std::string() : line.substr(value);
+}
+
+}  // namespace
+
+Bytes ExpandFixed(const std::string& source, const Context& context) {
+  Pattern pattern;
+  Expand(source, context, &pattern);
+  if (!pattern.Fixed()) Fail("a pattern where a plain text belongs: " + source);
+  return pattern.FixedText();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RawCase ParseCase(const std::string& path) {
+  RawCase parsed;
+  std::vector<std::string> lines = SplitLines(ReadWholeFile(path));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    int number = static_cast<int>(i + 1);
+    auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
+    if (line.empty() || line[0] == '#') continue;
+    std::string key, rest;
+    if (line[0] == ' ' || line[0] == '\t') {
+      SplitKey(line, &key, &rest);
+      if (key.empty() || key[0] == '#') continue;
+      if (parsed.Boxes.empty()) Fail(where() + "a box field outside a box");
+      parsed.Boxes.back().Fields.emplace_back(key, rest);
+      continue;
+    }
+    SplitKey(line, &key, &rest);
+    if (key == "desktop") {
+      if (rest != "progman" && rest != "none") Fail(where() + "desktop progman|none");
+      parsed.Plain.Desktop = rest;
+    } else if (key == "file") {
+      std::vector<std::string> content;
+      size_t j = i + 1;
+      while (j < lines.size() && lines[j] != "end") content.push_back(lines[j++]);
+      if (j == lines.size()) Fail(where() + "file without end");
+      std::vector<std::string> words = Words(rest);
+      if (words.empty() || words.size() > 2 ||
+          (words.size() == 2 && words[1] != "utf-8" && words[1] != "utf-8-bom")) {
+        Fail(where() + "file NAME [utf-8|utf-8-bom]");
+      }
+      parsed.Files.push_back({words[0], words.size() == 2 ? words[1] : "", content});
+      i = j;
+    } else if (key == "copy") {
+      std::vector<std::string> words = Words(rest);
+      if (words.size() != 2 ||
+          (words[1] != "program" && words[1] != "stand-in" && words[1] != "second")) {
+        Fail(where() + "copy NAME program|stand-in|second");
+      }
+      parsed.Plain.Copies.push_back({words[0], words[1]});
+    } else if (key == "start") {
+      if (rest.empty() || rest.find_first_of("\\/ ") != std::string::npos) {
+        Fail(where() + "start NAME");
+      }
+      parsed.Plain.Start = rest;
+    } else if (key == "in-place") {
+      parsed.Plain.InPlace = true;
+    } else if (key == "handoff") {
+      std::vector<std::string> words = Words(rest);
+      if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
+      parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
+    } else if (key == "link") {
+      // Made by the runner before the robot starts: a link to a Linux file.
+    } else if (key == "run") {
+      parsed.Plain.Arguments = rest;
+    } else if (key == "box") {
+      parsed.Boxes.push_back({number, {}});
+    } else if (key == "exit") {
+      parsed.Plain.HasExit = true;
+      parsed.Plain.ExitCode = static_cast<uint32_t>(std::stoul(rest));
+    } else if (key == "started") {
+      parsed.Plain.HasStarted = true;
+      parsed.Plain.Started = rest;
+    } else if (key == "started-in") {
+      parsed.Plain.StartedIn = rest;
+    } else {
+      Fail(where() + "unknown line: " + line);
+    }
+  }
+  if (!parsed.Plain.HasExit) Fail(path + ": the case names no exit code");
+  return parsed;
+}
+
+Case ExpandCase(const RawCase& raw, const Context& context) {
+  Case expanded = raw.Plain;
+  for (const RawCase::File& file : raw.Files) {
+    // A UTF-8 file holds the case's own bytes, unexpanded, as an editor
+    // that saves UTF-8 would write them.
+    Bytes content = file.Encoding == "utf-8-bom" ? "\xEF\xBB\xBF" : "";
+    for (const std::string& line : file.Lines) {
+      content += (file.Encoding.empty() ? ExpandFixed(line, context) : line) + "\r\n";
+    }
+    expanded.Files.push_back({file.Name, content});
+  }
+  for (const RawBox& box : raw.Boxes) {
+    ExpectedBox expected;
+    expected.Line = box.Line;
+    for (const auto& [key, value] : box.Fields) {
+      if (key == "caption") {
+        Expand(value, context, &expected.Caption);
+      } else if (key == "text") {
+        Expand(value, context, &expected.Text);
+      } else if (key == "owner") {
+        expected.Owner = value;
+      } else if (key == "icon") {
+        expected.Icon = value;
+      } else if (key == "buttons") {
+        expected.Buttons = value;
+      } else if (key == "press") {
+        expected.Press = std::stoi(value);
+      } else if (key == "fault") {
+        if (value != "bad-address" && value != "stack-overflow") {
+          Fail("fault bad-address|stack-overflow, not: " + value);
+        }
+        expected.Fault = value;
+      } else {
+        Fail("unknown box field: " + key);
+      }
+    }
+    if (expected.Press == 0 && expected.Fault.empty()) {
+      Fail("the box of line " + std::to_string(box.Line) + " says neither press nor fault");
+    }
+    expanded.Boxes.push_back(expected);
+  }
+  return expanded;
+}
+
+std::vector<Bytes> ReadWatchwords(const std::string& path) {
+  std::string data = ReadWholeFile(path);
+  std::vector<Bytes> strings;
+  size_t start = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\0') {
+      strings.push_back(data.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (strings.size() != 744) {
+    Fail(path + " holds " + std::to_string(strings.size()) + " strings, not 744");
+  }
+  return strings;
+}
+
+}  // namespace robot
