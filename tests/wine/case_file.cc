@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "code_pages.h"
+#include "startup_shims.h"
 
 namespace robot {
 
@@ -200,6 +201,20 @@ RawCase ParseCase(const std::string& path) {
       std::vector<std::string> words = Words(rest);
       if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
       parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
+    } else if (key == "shim") {
+      if (!IsKnownShim(rest)) Fail(where() + "shim box-owner-fails|own-path-garbage");
+      parsed.Plain.Shims.push_back(rest);
+    } else if (key == "call") {
+      std::vector<std::string> words = Words(rest);
+      if (words.size() != 2 || words[1].rfind("0x", 0) != 0)
+        Fail(where() + "call FUNCTION 0xARGUMENT");
+      parsed.Plain.Call = words[0];
+      parsed.Plain.CallArgument = static_cast<uint32_t>(std::stoul(words[1], nullptr, 16));
+    } else if (key == "long-path") {
+      parsed.Plain.LongPath = std::stoul(rest);
+      if (parsed.Plain.LongPath == 0 || parsed.Plain.LongPath > 259) {
+        Fail(where() + "long-path LENGTH (1 to 259)");
+      }
     } else if (key == "link") {
       // Made by the runner before the robot starts: a link to a Linux file.
     } else if (key == "run") {

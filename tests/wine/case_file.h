@@ -59,6 +59,10 @@ struct Case {
   std::string Started;  // "none", or the expected command line
   std::string StartedIn;
   std::vector<HandOff> HandOffs;
+  std::vector<std::string> Shims;  // see startup_shims.h
+  std::string Call;                // a kernel32 function the program calls first, or empty
+  uint32_t CallArgument = 0;       // ... with this first argument
+  size_t LongPath = 0;             // the started program's path has this length, or 0
 };
 
 // What placeholders are replaced with.

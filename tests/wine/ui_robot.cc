@@ -30,6 +30,7 @@
 #include "fault_injection.h"
 #include "robot_basics.h"
 #include "run_processes.h"
+#include "startup_shims.h"
 #include "text_pattern.h"
 #include "transcript.h"
 #include "window_automation.h"
@@ -50,6 +51,27 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The folder the case's programs are in: the case's folder, or for a case
+// that asks for a long program path, folders inside it whose depth makes
+// the started program's path exactly that long.
+std::string ProgramFolder(const std::string& caseFolder, const Case& test) {
+  if (test.LongPath == 0) return caseFolder;
+  if (test.InPlace) Fail("long-path with in-place");
+  std::string folder = caseFolder;
+  size_t fixed = folder.size() + 1 + test.Start.size();
+  if (fixed + 2 > test.LongPath) Fail("the case's folder is too long for long-path");
+  // Each folder added costs its name and a backslash; names of up to 200.
+  for (size_t remaining = test.LongPath - fixed; remaining > 0;) {
+    size_t name = remaining <= 201 ? remaining - 1 : 100;
+    folder += "\\" + std::string(name, 'p');
+    remaining -= name + 1;
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+      Fail("cannot make " + folder + ": error " + std::to_string(GetLastError()));
+    }
+  }
+  return folder;
+}
+
 int RunCase(int argc, char** argv) {
   if (argc != 7 && argc != 9) {
     std::fprintf(stderr,
@@ -57,8 +79,9 @@ int RunCase(int argc, char** argv) {
                  " [SECOND SECOND_WATCHWORDS]\n");
     return 2;
   }
-  const std::string casePath = argv[1], folder = argv[2], program = argv[3], standIn = argv[4];
+  const std::string casePath = argv[1], program = argv[3], standIn = argv[4];
   RawCase raw = ParseCase(casePath);
+  const std::string folder = ProgramFolder(argv[2], raw.Plain);
 
   Context context;
   context.Folder = folder;
@@ -110,14 +133,36 @@ int RunCase(int argc, char** argv) {
 
   Transcript out;
   out.Line("run " + Shown(commandLine));
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  std::vector<char> writable(commandLine.begin(), commandLine.end());
-  writable.push_back('\0');
-  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                      &startup, &process)) {
-    Fail("cannot start " + started + ": error " + std::to_string(GetLastError()));
+  if (test.Shims.empty() && test.Call.empty()) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+      Fail("cannot start " + started + ": error " + std::to_string(GetLastError()));
+    }
+  } else {
+    for (const std::string& shim : test.Shims) out.Line("shim " + shim);
+    StartupWatch watch;
+    watch.Function = test.Call;
+    process = StartWithShims(commandLine, folder, test.Shims, &watch);
+    if (!test.Call.empty()) {
+      char argument[16];
+      std::snprintf(argument, sizeof argument, "0x%08lX",
+                    static_cast<unsigned long>(test.CallArgument));
+      std::string expected = test.Call + " " + argument;
+      if (!watch.Called) {
+        out.Problem("the program did not call " + test.Call + " at its start");
+      } else {
+        std::snprintf(argument, sizeof argument, "0x%08lX",
+                      static_cast<unsigned long>(watch.Argument));
+        std::string seen = test.Call + " " + argument;
+        out.Line("call " + seen);
+        if (seen != expected) out.Mismatch("call", expected, seen);
+      }
+    }
   }
   CloseHandle(process.hThread);
   RunProcesses run(process, test.Start, ProgramsOf(test, started));
