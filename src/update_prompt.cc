@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
-// "Webovou stránku programu se bohužel nepovedlo otevřít…"
+// The program's texts are Windows-1250 bytes, written as escapes so that
+// the source stays ASCII (a check of the native suite holds it so); the
+// tests' expected_texts.h shows each as it reads.
+
 const char* const PageOpenFailure =
     "Webovou str\xE1"
     "nku programu se bohu\x9E"
@@ -10,13 +13,12 @@ const char* const PageOpenFailure =
 
 namespace {
 
-// "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na stránku ",
-// with the edition's year.
+// The question before the page's address, with the edition's year.
 const char* const kQuestionOpening =
     "Tato verze programu obsahuje pouze texty pro rok " KX_CONTENT_YEAR_TEXT
     ". "
     "Pod\xEDvejte se pros\xEDm na str\xE1nku ";
-// " po aktuálnější verzi…", two carriage returns, "Mám zkusit stránku rovnou otevřít?"
+// After the address: the request, two carriage returns, the offer.
 const char* const kQuestionClosing =
     " po aktu\xE1ln\xEC"
     "j\x9A\xED verzi\x85"

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 #include "watchwords/watchword_table.h"
 
 namespace {
 
 constexpr WindowHandle kProgman = 0x10010;
-const std::string kUndated = Cp("[uzel na kapesníku]");
+const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kMonday = Cp("Pondělí");
-const std::string kInvalid = Cp("Neplatný parametr:  ");
+const std::string kInvalid = Cp(expected::kInvalidParameter);
 
 Box Reminder(const std::string& caption, const std::string& text) {
   return Box{kProgman, text, caption, kBoxOk};
@@ -166,13 +167,15 @@ TEST(BadCommandLineTest, Table) {
       // A quote at the very end opens an empty argument: a date word that
       // adds a lone blank, after the date it follows.
       {"quote at the very end after a date", "KX5 7.3.2005 \"", DayTexts(3, 7, "7.3.2005")},
-      {"only a quote", "KX5 \"", {{0, kInvalid + " ", "Korvana 2005", kBoxIconWarning}}},
+      {"only a quote",
+       "KX5 \"",
+       {{0, kInvalid + " ", expected::ProgramCaption(), kBoxIconWarning}}},
       {"quote ending an owner number", "KX5 @12\"", DayTexts(3, 7, "7.3.")},
       // An empty argument before the date puts a second blank before it, and a
       // date that begins with a blank has no day.
       {"empty quotes before a date",
        "KX5 \"\"7.3.2005",
-       {{0, kInvalid + "  7.3.2005", "Korvana 2005", kBoxIconWarning}}},
+       {{0, kInvalid + "  7.3.2005", expected::ProgramCaption(), kBoxIconWarning}}},
       // Only the first 126 arguments are read; the rest are dropped.
       {"10,000 @ arguments", "KX5" + Repeated(" @", 10000), DayTexts(3, 7, "7.3.")},
       {"10,000 @12 arguments", "KX5" + Repeated(" @12", 10000), DayTexts(3, 7, "7.3.", 12)},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace {
@@ -72,8 +73,8 @@ FakePlatform In2006() {
   return platform;
 }
 
-const std::string kProgramCaption = "Korvana 2005";
-const std::string kUndated = Cp("[uzel na kapesníku]");
+const std::string kProgramCaption = expected::ProgramCaption();
+const std::string kUndated = Cp(expected::kNoteCaption);
 
 // The boxes of a run whose start failed or was not tried.
 std::vector<std::string> PromptThenReminders() { return {kProgramCaption, kUndated}; }

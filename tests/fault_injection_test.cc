@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "block_allocator.h"
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace {
 
 constexpr WindowHandle kProgman = 0x10010;
-const std::string kUndated = Cp("[uzel na kapesníku]");
+const std::string kUndated = Cp(expected::kNoteCaption);
 
 // One line of the fixture diary, for a run on Monday 7 March 2005: its bytes,
 // its line end, and the box it gives (no caption: not due).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "block_allocator.h"
+#include "expected_texts.h"
 #include "fake_platform.h"
 #include "watchwords/watchword_table.h"
 
@@ -31,7 +32,7 @@ std::string NewText(int month, int day) {
   return TableString(2 * static_cast<size_t>((month - 1) * 31 + day - 1) + 1);
 }
 
-const std::string kInvalid = Cp("Neplatný parametr:  ");
+const std::string kInvalid = Cp(expected::kInvalidParameter);
 
 TEST(ProgramRunTest, ClockDateIn2005ShowsTheDaysTextsOwnedByTheProgramManager) {
   FakePlatform platform;
@@ -111,7 +112,7 @@ TEST(ProgramRunTest, InvalidDateShowsOnlyTheWarningWithoutOwner) {
     platform.CommandLine = c.commandLine;
     platform.Files["DIAR.TXT"].Content = "text\r\n";
     EXPECT_EQ(platform.Run(), 0u) << c.commandLine;
-    EXPECT_EQ(platform.Boxes, (std::vector<Box>{{0, c.text, "Korvana 2005", 0x30}}))
+    EXPECT_EQ(platform.Boxes, (std::vector<Box>{{0, c.text, expected::ProgramCaption(), 0x30}}))
         << c.commandLine;
     EXPECT_TRUE(platform.StartedCommandLines.empty());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_allocator.h"
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr WindowHandle kProgman = 0x10010;
 constexpr uint32_t kFailureAddress = 0x00401234;
 constexpr uint32_t kCallerAddress = 0x00405678;
 
-const std::string kUndated = Cp("[uzel na kapesníku]");
+const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kSaturday = Cp("Sobota");
 const std::string kMonday = Cp("Pondělí");
 
@@ -479,7 +480,7 @@ TEST(RunOrderTest, BoxesOfEachKindOfRun) {
     uint32_t exitCode;
     bool readsTheDiary;
   };
-  const std::string program = "Korvana 2005";
+  const std::string program = expected::ProgramCaption();
   const Case cases[] = {
       {"a 2005 date",
        [](FakePlatform&) {},

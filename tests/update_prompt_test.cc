@@ -6,37 +6,49 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace {
 
 constexpr WindowHandle kProgman = 0x10010;
 
-const std::string kOpening =
-    Cp("Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na stránku ");
-const std::string kClosing = Cp(" po aktuálnější verzi…");
-const std::string kOffer = Cp("Mám zkusit stránku rovnou otevřít?");
-const std::string kFailure = Cp("Webovou stránku programu se bohužel nepovedlo otevřít…");
+const std::string kFailure = Cp(expected::kPageOpenFailure);
 
 TEST(UpdatePromptTextTest, TheQuestion) {
-  ASSERT_EQ(kOpening.size(), 86u);
-  ASSERT_EQ(kClosing.size(), 22u);
-  ASSERT_EQ(kOffer.size(), 34u);
-  EXPECT_EQ(kClosing.back(), '\x85');
-  EXPECT_EQ(UpdateQuestion().view(), kOpening + HomePageAddress + kClosing + "\r\r" + kOffer);
-  // The paragraph break has no line feed, and the page is shown without
-  // its fragment.
+  const std::string question = Cp(expected::UpdateQuestion(HomePageAddress));
+  EXPECT_EQ(UpdateQuestion().view(), question);
+  // The ellipsis is one Windows-1250 character, the paragraph break has no
+  // line feed, and the page is shown without its fragment.
+  EXPECT_NE(question.find("verzi\x85\r\r"), std::string::npos);
   EXPECT_EQ(UpdateQuestion().view().find('\n'), std::string_view::npos);
   EXPECT_EQ(UpdateQuestion().view().find("#download"), std::string_view::npos);
 }
 
 TEST(UpdatePromptTextTest, TheWarning) {
-  EXPECT_EQ(kFailure.size(), 54u);
   EXPECT_EQ(kFailure.back(), '\x85');
   EXPECT_EQ(std::string(PageOpenFailure), kFailure);
+}
+
+// The program's texts are escaped Windows-1250 bytes; a character typed
+// as it reads would be its UTF-8 bytes, which every box shows wrong.
+TEST(UpdatePromptTextTest, TheSourcesOfTheTextsAreAscii) {
+  for (const char* name : {"update_prompt.cc", "command_line.cc", "edition.h"}) {
+    const std::string path = std::string(KX_SOURCE_DIR) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      auto raw = std::find_if(line.begin(), line.end(),
+                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      EXPECT_EQ(raw, line.end()) << path << ":" << number << ": a byte that is not ASCII; "
+                                 << "write the text's Windows-1250 bytes as escapes";
+    }
+  }
 }
 
 TEST(UpdatePromptTextTest, TheAddresses) {
@@ -58,10 +70,14 @@ FakePlatform In2006() {
 }
 
 Box Question(WindowHandle owner = kProgman) {
-  return Box{owner, std::string(UpdateQuestion().view()), "Korvana 2005", 0x24};
+  return Box{owner, std::string(UpdateQuestion().view()), expected::ProgramCaption(), 0x24};
 }
-Box Warning(WindowHandle owner = kProgman) { return Box{owner, kFailure, "Korvana 2005", 0x30}; }
-Box Note(WindowHandle owner = kProgman) { return Box{owner, "note", Cp("[uzel na kapesníku]"), 0}; }
+Box Warning(WindowHandle owner = kProgman) {
+  return Box{owner, kFailure, expected::ProgramCaption(), 0x30};
+}
+Box Note(WindowHandle owner = kProgman) {
+  return Box{owner, "note", Cp(expected::kNoteCaption), 0};
+}
 
 TEST(OfferUpdateTest, TheAnswersAndWhatTheShellGives) {
   struct Case {
@@ -104,11 +120,11 @@ TEST(OfferUpdateTest, TheShellIsAskedBetweenTheQuestionAndTheWarning) {
   platform.Answers = {kAnswerYes};
   platform.OpenAddressResult = 5;
   platform.Run();
-  std::vector<std::string> expected = {"box Korvana 2005", "open address", "box Korvana 2005",
-                                       "open DIAR.TXT"};
-  auto question = std::find(platform.Events.begin(), platform.Events.end(), "box Korvana 2005");
+  const std::string box = "box " + expected::ProgramCaption();
+  std::vector<std::string> events = {box, "open address", box, "open DIAR.TXT"};
+  auto question = std::find(platform.Events.begin(), platform.Events.end(), box);
   ASSERT_LE(question + 4, platform.Events.end());
-  EXPECT_EQ(std::vector<std::string>(question, question + 4), expected);
+  EXPECT_EQ(std::vector<std::string>(question, question + 4), events);
 }
 
 TEST(OfferUpdateTest, BothBoxesBelongToTheOwnerWindow) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "temp_folder.h"
 #include "text_encoding.h"
 #include "update_prompt.h"
@@ -223,7 +224,7 @@ std::string OkBox(const std::string& caption, const std::string& text) {
   return "--- " + caption + " ---\n" + text + "\n[OK: Enter]\n\n";
 }
 std::string WarningBox(const std::string& text) {
-  return "--- (!) Korvana 2005 ---\n" + text + "\n[OK: Enter]\n\n";
+  return "--- (!) " + expected::ProgramCaption() + " ---\n" + text + "\n[OK: Enter]\n\n";
 }
 // The day's two boxes of an edition whose texts are in `file`.
 std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
@@ -234,15 +235,15 @@ std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
 }
 std::string QuestionBox(bool yes) {
   // The two carriage returns of the question show as one empty line.
-  return "--- (?) Korvana 2005 ---\n"
-         "Tato verze programu obsahuje pouze texty pro rok 2005. Podívejte se prosím na "
-         "stránku " KX_HOME_PAGE_ADDRESS
-         " po aktuálnější verzi…\n\n"
-         "Mám zkusit stránku rovnou otevřít?\n[Ano/Ne: a = ano, n = ne, Enter = ano] " +
-         std::string(yes ? "Ano" : "Ne") + "\n\n";
+  std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
+  question.replace(question.find("\r\r"), 2, "\n\n");
+  return "--- (?) " + expected::ProgramCaption() + " ---\n" + question +
+         "\n[Ano/Ne: a = ano, n = ne, Enter = ano] " + std::string(yes ? "Ano" : "Ne") + "\n\n";
 }
 
-const std::string kUndated = "[uzel na kapesníku]";
+const std::string kUndated = expected::kNoteCaption;
+const std::string kInvalid = expected::kInvalidParameter;
+const std::string kPageOpenFailure = expected::kPageOpenFailure;
 
 TEST(ConsoleHostTest, TheTextsOfSevenMarch) {
   TemporaryFolder folder;
@@ -265,9 +266,9 @@ TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAloneAndStatus2) {
     std::string text;
   };
   const Case cases[] = {
-      {{"x"}, "Neplatný parametr:   x"},
-      {{"@12", "hello world", "1.1."}, "Neplatný parametr:   hello world 1.1."},
-      {{""}, "Neplatný parametr:   "},
+      {{"x"}, kInvalid + " x"},
+      {{"@12", "hello world", "1.1."}, kInvalid + " hello world 1.1."},
+      {{""}, kInvalid + " "},
   };
   for (const Case& c : cases) {
     HostRun run = RunHost(kHost, c.arguments, folder.path());
@@ -319,7 +320,7 @@ TEST(ConsoleHostTest, TheStandardDescriptorsAreGuarded) {
   WriteFile(folder.path() / "DIAR.TXT", Cp1250(diary));
   WriteFile(folder.path() / "yes", "ano\n");
   // No opener on the PATH: the answer Yes brings the warning.
-  const std::string warning = WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…");
+  const std::string warning = WarningBox(kPageOpenFailure);
   struct Case {
     std::string redirections;
     std::optional<std::string> output;  // what "out" holds; none: no file
@@ -355,7 +356,7 @@ TEST(ConsoleHostTest, ControlBytesAreShownInCaretNotation) {
 
   // A carriage return in a box's text is a line break.
   HostRun warning = RunHost(kHost, {"\x1b[2J", "a\rb"}, folder.path());
-  EXPECT_EQ(warning.output, WarningBox("Neplatný parametr:   ^[[2J a\nb"));
+  EXPECT_EQ(warning.output, WarningBox(kInvalid + " ^[[2J a\nb"));
 }
 
 TEST(ConsoleHostTest, ADiaryIsReadAsLinuxOrWindowsWroteIt) {
@@ -458,7 +459,7 @@ TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
   for (const std::string text : {"Pondělí", "Úžasný", "Úšklebek_čert"}) {
     for (const std::string& word : {std::string(text), Cp1250(text)}) {
       HostRun run = RunHost(kHost, {word}, folder.path());
-      EXPECT_EQ(run.output, WarningBox("Neplatný parametr:   " + std::string(text))) << text;
+      EXPECT_EQ(run.output, WarningBox(kInvalid + " " + std::string(text))) << text;
     }
   }
 }
@@ -713,9 +714,7 @@ TEST(ConsoleHostTest, OpeningThePageWithTheDesktopsOpener) {
     WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", bin.string());
     EXPECT_EQ(run.exitCode, 0) << c.what;
-    const std::string warning =
-        c.warns ? WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…")
-                : std::string();
+    const std::string warning = c.warns ? WarningBox(kPageOpenFailure) : std::string();
     EXPECT_EQ(run.output, QuestionBox(true) + warning + OkBox("1.1.2006 ", "Nový rok") +
                               OkBox(kUndated, "poznámka"))
         << c.what;
@@ -746,9 +745,8 @@ TEST(ConsoleHostTest, TheOpenerIsNeverTakenFromTheCurrentFolder) {
     WriteFile(folder.path() / "DIAR.TXT", Cp1250("poznámka\r\n"));
     HostRun run = RunHost(host, {"1.1.2006"}, folder.path(), "ano\n", path);
     EXPECT_EQ(run.exitCode, 0) << "PATH=" << path;
-    EXPECT_EQ(run.output, QuestionBox(true) +
-                              WarningBox("Webovou stránku programu se bohužel nepovedlo otevřít…") +
-                              OkBox(kUndated, "poznámka"))
+    EXPECT_EQ(run.output,
+              QuestionBox(true) + WarningBox(kPageOpenFailure) + OkBox(kUndated, "poznámka"))
         << "PATH=" << path;
     EXPECT_FALSE(fs::exists(record / "opened")) << "PATH=" << path;
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 #include "fuzz_check.h"
 #include "watchwords/watchword_table.h"
@@ -24,10 +25,9 @@ namespace {
 constexpr WindowHandle kProgman = 0x10010;
 const char* const kNextEdition = "C:\\Prog\\KX6.EXE";
 const char* const kNote = "poznamka";
-const std::string kUndated =
-    "[uzel na kapesn\xED"
-    "ku]";
-const std::string kInvalid = "Neplatn\xFD parametr:  ";
+const std::string kUndated = Cp(expected::kNoteCaption);
+const std::string kInvalid = Cp(expected::kInvalidParameter);
+const std::string kProgramCaption = expected::ProgramCaption();
 
 bool TakeNumber(std::string_view& text, uint32_t* value) {
   size_t digits = 0;
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (boxes[0].Owner == 0) {
     // The invalid-parameter warning: alone, and the run goes no further.
     FUZZ_CHECK(boxes.size() == 1);
-    FUZZ_CHECK(boxes[0].Caption == "Korvana 2005" && boxes[0].Style == kBoxIconWarning);
+    FUZZ_CHECK(boxes[0].Caption == kProgramCaption && boxes[0].Style == kBoxIconWarning);
     FUZZ_CHECK(boxes[0].Text.rfind(kInvalid + " ", 0) == 0);
     FUZZ_CHECK(platform.StartedCommandLines.empty());
     FUZZ_CHECK(platform.ReadCalls == 0);
@@ -162,13 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(platform.StartedCommandLines.empty());
     next = CheckDayTexts(boxes, clock);
   } else {
-    FUZZ_CHECK(boxes[0].Caption == "Korvana 2005" &&
+    FUZZ_CHECK(boxes[0].Caption == kProgramCaption &&
                boxes[0].Style == (kBoxYesNo | kBoxIconQuestion));
     next = 1;
     if (answerYes) {
       FUZZ_CHECK(platform.OpenedAddresses.size() == 1);
       if (shellFails) {
-        FUZZ_CHECK(boxes.size() >= 2 && boxes[1].Caption == "Korvana 2005" &&
+        FUZZ_CHECK(boxes.size() >= 2 && boxes[1].Caption == kProgramCaption &&
                    boxes[1].Style == kBoxIconWarning);
         next = 2;
       }

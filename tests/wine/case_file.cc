@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "code_pages.h"
+#include "expected_texts.h"
 #include "startup_shims.h"
 
 namespace robot {
@@ -20,6 +21,15 @@ std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
   return std::vector<std::string>(std::istream_iterator<std::string>(in),
                                   std::istream_iterator<std::string>());
+}
+
+// The year after a placeholder's first word ({question 2008}), else 2005.
+int YearOf(const std::vector<std::string>& words) {
+  if (words.size() == 1) return 2005;
+  if (words[1].size() != 4 || words[1].find_first_not_of("0123456789") != std::string::npos) {
+    Fail("{" + words[0] + " YEAR}, not: " + words[1]);
+  }
+  return std::stoi(words[1]);
 }
 
 // Expands the placeholders and escapes of a case text into `pattern`.
@@ -78,6 +88,16 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
         Fail("no such watchword: " + inside);
       }
       pattern->Add(texts[index]);
+    } else if (words[0] == "question" && words.size() <= 2) {
+      pattern->Add(Utf8ToCp1250(expected::UpdateQuestion(context.HomeAddress, YearOf(words))));
+    } else if (words[0] == "program" && words.size() <= 3 && words.size() >= 2 &&
+               words[1] == "caption") {
+      words.erase(words.begin());
+      pattern->Add(Utf8ToCp1250(expected::ProgramCaption(YearOf(words))));
+    } else if (inside == "note caption") {
+      pattern->Add(Utf8ToCp1250(expected::kNoteCaption));
+    } else if (inside == "invalid parameter") {
+      pattern->Add(Utf8ToCp1250(expected::kInvalidParameter));
     } else if (inside == "home") {
       pattern->Add(context.HomeAddress);
     } else if (inside == "folder") {
