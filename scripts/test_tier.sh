@@ -113,7 +113,12 @@ case $tier in
     ;;
   debian)
     native --target console_edition_2008
-    "$root/tests/linux/debian_package_test.sh" "$build/debian_test" "$build/native"
+    # The packages are the machine's, not the checkout's: another checkout's
+    # run installs and purges the same ones, so one runs at a time and the
+    # others wait for it.
+    flock -w 1800 -E 75 /run/lock/korvana-debian-package-test.lock \
+      "$root/tests/linux/debian_package_test.sh" "$build/debian_test" "$build/native" ||
+      { status=$?; ((status != 75)) || echo "another checkout's package test held the lock for 30 minutes" >&2; exit "$status"; }
     ;;
   *)
     sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
