@@ -12,21 +12,9 @@ packages=(chromium chromium-driver python3-selenium nginx-light curl nodejs)
 # Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null || packages+=(npm)
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-  [[ $status == ii* ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  # Another install on this machine may hold dpkg's lock: wait for it.
-  apt=(apt-get -o DPkg::Lock::Timeout=600)
-  "${apt[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=packages.sh
+source "$root/scripts/packages.sh"
+install_missing "${packages[@]}"
 
 # The validator, exactly as the lock file names it; again only when the
 # installed copy is not that one.

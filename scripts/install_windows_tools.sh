@@ -9,25 +9,12 @@ set -euo pipefail
 packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth nsis
   osslsigncode openssl)
 
-missing=()
-for package in "${packages[@]}"; do
-  # dpkg names the 32-bit package with its architecture; the others without.
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-  [[ $status == ii* ]] || missing+=("$package")
-done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-if [[ $(id -u) -ne 0 ]]; then
-  echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-  exit 1
-fi
-
-# wine32 is an i386 package: the architecture must be known first.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+# shellcheck source=packages.sh
+source "$(dirname "$0")/packages.sh"
+mapfile -t missing < <(missing_packages "${packages[@]}")
+((${#missing[@]})) || exit 0
+if [[ $(id -u) -eq 0 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  # wine32 is an i386 package: the architecture must be known first.
   dpkg --add-architecture i386
 fi
-# Another install on this machine may hold dpkg's lock: wait for it.
-apt=(apt-get -o DPkg::Lock::Timeout=600)
-"${apt[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+install_packages "${missing[@]}"

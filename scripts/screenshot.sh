@@ -30,11 +30,9 @@ for tool in import:imagemagick xdotool:xdotool; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 [[ -f $marlett ]] || missing+=(fonts-wine)
-if ((${#missing[@]})); then
-  [[ $(id -u) -eq 0 ]] || fail "missing: ${missing[*]} (run as root to install them)"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=packages.sh
+source "$root/scripts/packages.sh"
+install_packages "${missing[@]}"
 
 work=$(mktemp -d)
 xvfb=""

@@ -127,7 +127,7 @@ check_accepted() {
   fi
   ok "[$value] configures"
   [[ $build == built ]] || return
-  if ! output=$(cmake --build "$scratch" -j 4 --target console_edition 2>&1); then
+  if ! output=$(cmake --build "$scratch" -j "${KX_JOBS:-$(nproc)}" --target console_edition 2>&1); then
     fail "[$value] the console host does not build: $output"
     return
   fi
