@@ -245,20 +245,22 @@ if [[ $notes_unknown == yes ]]; then
   sed -i "s/^release_notes_sha256=\$/release_notes_sha256=$notes_sha/" "$work/rebuild/BUILDINFO"
 fi
 
-# Each signature must fit the bytes it signs: the digest it signs is that
-# of the file (osslsigncode marks it MISMATCH when not). A signature made
-# for other bytes, attached to these, is in the rebuild just as in the
-# release, so that the comparison alone would not tell. Whom it names is
-# not checked here.
+# Each signature must fit the bytes it signs (signer.sh, which the web page
+# takes its signers from, tells). A signature made for other bytes,
+# attached to these, is in the rebuild just as in the release, so that the
+# comparison alone would not tell. Whom it names is not checked here.
 misfits=()
 if [[ $signed == yes ]]; then
   for file in "$program" "$installer"; do
-    log=$(osslsigncode verify -ignore-cdp -ignore-crl -in "$work/rebuild/$file" 2>&1) || true
-    if grep -q MISMATCH <<<"$log"; then
-      misfits+=("the signature of $file does not fit its bytes: it was made for other bytes")
-    elif ! grep -q '^Calculated message digest' <<<"$log"; then
-      misfits+=("the signature of $file cannot be read: $(quote "$(grep -m1 -v '^$' <<<"$log")")")
-    fi
+    status=0
+    signer=$("$root/scripts/signer.sh" "$work/rebuild/$file" 2>"$work/signer.log") || status=$?
+    # 1: it fits, but names no signer the signature holds; not asked here.
+    case $status in
+      0) [[ -n $signer ]] || misfits+=("$file carries no signature") ;;
+      1) ;;
+      3) misfits+=("the signature of $file does not fit its bytes: it was made for other bytes") ;;
+      *) misfits+=("the signature of $file cannot be read: $(quote "$(head -n 1 "$work/signer.log")")") ;;
+    esac
   done
 fi
 
