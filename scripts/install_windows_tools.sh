@@ -2,12 +2,14 @@
 # Installs what the Windows edition's cross build and its suite under Wine
 # need on Debian 12, as root: the 32-bit mingw-w64 compilers (posix
 # threads), Wine with its 32-bit part, the virtual X server, NSIS for the
-# installer, and osslsigncode with openssl for signing a release. Packages
+# installer, osslsigncode with openssl for signing a release and checking
+# its signatures, gpg, gpgv and sqv for its OpenPGP signature, and
+# diffoscope (its minimal package) to show what differs in a rebuild. Packages
 # already present are left alone, so running it again changes nothing.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth nsis
-  osslsigncode openssl)
+  osslsigncode openssl gpg gpgv sqv diffoscope-minimal)
 
 # shellcheck source=packages.sh
 source "$(dirname "$0")/packages.sh"

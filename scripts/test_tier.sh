@@ -11,7 +11,8 @@
 #   scripts/test_tier.sh fuzz [SECONDS]  each fuzz target for SECONDS (default 60)
 #   scripts/test_tier.sh wine        KX5.EXE checked as a file and run under Wine
 #   scripts/test_tier.sh installer   the installers under Wine
-#   scripts/test_tier.sh site        the web page of two releases in Chromium, and the
+#   scripts/test_tier.sh site        the signers and signatures a release trusts; the
+#                                    web page of two releases in Chromium, and the
 #                                    way to the next edition walked under Wine
 #   scripts/test_tier.sh next-year   next year's edition made by the steps of docs/editions.md
 #   scripts/test_tier.sh release     the release script, signed with a throwaway
@@ -94,6 +95,7 @@ case $tier in
   site)
     windows
     native
+    python3 "$root/tests/release/trust_test.py"
     "$root/tests/site/site_tool_test.sh" "$build/site_tool_test" "$build/native"
     "$root/tests/site/site_test.sh" "$build/site_test" "$build/native" "$build/win32"
     ;;
