@@ -20,6 +20,7 @@ release key alone, never by its text.
     openpgp.py fingerprint                the release key's fingerprint
     openpgp.py keyring OUT                the release key as a binary
                                           keyring, for gpgv --keyring
+    openpgp.py export OUT                 the release key, armoured
 
 Exit status: 0 done, 1 not done (with the reason), 3 a signature that is
 not the release key's.
@@ -203,13 +204,17 @@ def main(argv):
         if argv[:1] == ["keyring"] and len(argv) == 2:
             write_keyring(argv[1])
             return 0
+        if argv[:1] == ["export"] and len(argv) == 2:
+            fingerprint()
+            shutil.copyfile(public_key(), argv[1])
+            return 0
     except Refused as error:
         print(f"openpgp: {error}", file=sys.stderr)
         return 1
     except IndexError:
         pass
     print("usage: openpgp.py sign [--clear] FILE OUT | verify SIGNATURE FILE | fingerprint"
-          " | keyring OUT", file=sys.stderr)
+          " | keyring OUT | export OUT", file=sys.stderr)
     return 1
 
 

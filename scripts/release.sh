@@ -6,8 +6,10 @@
 # and the page itself in dist/site/ (scripts/site.sh); with a certificate
 # given, the program and the installer are signed with Authenticode
 # (osslsigncode), and their signatures are also written apart (FILE.sig),
-# for scripts/verify_release.sh. The same commit and settings give the same
-# bytes, wherever and whenever they are built.
+# for scripts/verify_release.sh; with an OpenPGP key given, SHA256SUMS is
+# signed (SHA256SUMS.asc). The same commit and settings give the same
+# bytes, wherever and whenever they are built (but for SHA256SUMS.asc: an
+# OpenPGP signature differs each time it is made).
 #
 # Settings, from the environment:
 #   KX_HOME_PAGE_HOST          the host of the program's web page; required,
@@ -20,6 +22,18 @@
 #   with KX_SIGNING_KEY        and the key (PEM or DER)
 #   KX_SIGNING_PASSWORD_FILE   a file holding the key's password, if it has one
 #   KX_SIGNING_TIMESTAMP_URL   a time-stamping server to countersign with
+#   KX_PUBLISHER_CERTIFICATE   the publisher's certificate (PEM), in place of
+#                              the project's keys/publisher-certificate.pem:
+#                              a release is signed by it (or a certificate it
+#                              issued), or not at all, and the page names a
+#                              signer only when the signature verifies
+#                              against it
+#   KX_OPENPGP_KEY             an armoured OpenPGP secret key to sign
+#                              SHA256SUMS with (SHA256SUMS.asc); it must be
+#                              the release key, whose public half is the
+#                              project's keys/openpgp-public-key.asc or
+#   KX_OPENPGP_PUBLIC_KEY      this armoured public key
+#   KX_OPENPGP_PASSWORD_FILE   a file holding that key's passphrase, if any
 #   KX_DIST_DIR                where the release goes (default dist/): a
 #                              folder that is missing, empty or a previous
 #                              release, which it replaces; never /, one that
@@ -36,7 +50,8 @@
 #   KX_ATTACH_SIGNATURES       a folder of published signatures (FILE.sig) to
 #                              attach instead of signing (verify_release.sh);
 #                              both the program's and the installer's must be
-#                              there
+#                              there; a SHA256SUMS.asc there is the
+#                              release's, put beside its SHA256SUMS as it is
 #   KX_RELEASE_NOTES           a UTF-8 file of what the edition brings, one point
 #                              a line, for the web page (optional)
 #   KX_SOURCE_URL              the http(s) address of the source, for the web
@@ -84,7 +99,8 @@ check_dist_place() {
   fi
 }
 # What may be replaced: nothing, an empty folder, or a previous release,
-# which holds BUILDINFO and no file but those its SHA256SUMS lists.
+# which holds BUILDINFO and no file but those its SHA256SUMS lists (and
+# their signature, SHA256SUMS.asc).
 check_dist_contents() {
   local named line entry kind name
   named="KX_DIST_DIR $(quote "$dist")"
@@ -101,7 +117,7 @@ check_dist_contents() {
   while IFS= read -r -d '' entry; do
     kind=${entry%% *} name=${entry#* }
     [[ $kind == d ]] && continue
-    [[ $kind == f && ($name == SHA256SUMS || -n ${listed[$name]+set}) ]] ||
+    [[ $kind == f && ($name == SHA256SUMS || $name == SHA256SUMS.asc || -n ${listed[$name]+set}) ]] ||
       fail "$named holds $(quote "$name"), which is no file of the release there:" \
         "a release replaces only an empty folder or a previous release"
   done < <(find "$dist" -mindepth 1 -printf '%y %P\0')
@@ -124,7 +140,7 @@ command -v cmake >/dev/null || "$root/scripts/install_native_tools.sh"
 host=$(cmake "-DKX_HOME_PAGE_HOST=${KX_HOME_PAGE_HOST:-}" -DKX_RELEASE=ON \
   -P "$root/cmake/home_page_host.cmake") || fail "no release without a sound web host"
 
-signing=()
+signing=() timestamp=()
 if [[ -n ${KX_SIGNING_PKCS12:-} ]]; then
   signing=(-pkcs12 "$KX_SIGNING_PKCS12")
 elif [[ -n ${KX_SIGNING_CERTIFICATE:-} || -n ${KX_SIGNING_KEY:-} ]]; then
@@ -141,12 +157,45 @@ if ((${#signing[@]})); then
     signing+=(-readpass "$KX_SIGNING_PASSWORD_FILE")
   fi
   if [[ -n ${KX_SIGNING_TIMESTAMP_URL:-} ]]; then
-    signing+=(-ts "$KX_SIGNING_TIMESTAMP_URL")
+    timestamp=(-ts "$KX_SIGNING_TIMESTAMP_URL")
   fi
 fi
 
 "$root/scripts/install_native_tools.sh"
 "$root/scripts/install_windows_tools.sh"
+
+# The keys are tried before anything is built: a release is signed by the
+# publisher or not at all, and its sums by the release key. A small program
+# is signed as the release's files would be, and must come out with a
+# signature that verifies against the publisher's certificate; a small file
+# is signed with the OpenPGP key, and must verify against the release key.
+publisher=$(python3 "$root/scripts/authenticode.py" fingerprint) ||
+  fail "no publisher's certificate to check signatures against"
+probe=$(mktemp -d)
+trap 'rm -rf -- "$probe"' EXIT
+if ((${#signing[@]})); then
+  printf 'int main(void) { return 0; }\n' >"$probe/probe.c"
+  i686-w64-mingw32-gcc -Os -s -o "$probe/probe.exe" "$probe/probe.c"
+  # No time-stamping server is asked for the probe.
+  osslsigncode sign "${signing[@]}" -h sha256 -in "$probe/probe.exe" -out "$probe/signed.exe" >"$probe/log" 2>&1 ||
+    fail "the signing key and certificate given cannot sign: $(quote "$(tail -n 3 "$probe/log")")"
+  signer=$("$root/scripts/signer.sh" "$probe/signed.exe" 2>"$probe/log") && [[ -n $signer ]] ||
+    fail "the certificate given is not the publisher's (SHA-256 $publisher): a release is" \
+      "signed by the publisher or not at all; KX_PUBLISHER_CERTIFICATE names another" \
+      "publisher's certificate ($(shown "$(cat "$probe/log")"))"
+fi
+sums_signed=no
+if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
+  echo probe >"$probe/probe.txt"
+  python3 "$root/scripts/openpgp.py" sign "$probe/probe.txt" "$probe/probe.txt.asc" ||
+    fail "KX_OPENPGP_KEY cannot sign"
+  python3 "$root/scripts/openpgp.py" verify "$probe/probe.txt.asc" "$probe/probe.txt" ||
+    fail "KX_OPENPGP_KEY is not the release key: its signatures do not verify against" \
+      "$(quote "${KX_OPENPGP_PUBLIC_KEY:-$root/keys/openpgp-public-key.asc}")"
+  sums_signed=yes
+fi
+rm -rf -- "$probe"
+trap - EXIT
 
 # The edition's settings are this command's only: each build folder is
 # configured afresh (--fresh: a new cache, while what is built stays for
@@ -185,6 +234,7 @@ if [[ -n ${KX_ATTACH_SIGNATURES:-} ]]; then
     [[ -f $signatures/$file.sig && -s $signatures/$file.sig ]] ||
       fail "KX_ATTACH_SIGNATURES $(quote "$signatures") has no signature $file.sig to attach"
   done
+  if [[ -f $signatures/SHA256SUMS.asc ]]; then sums_signed=yes; fi
 fi
 
 # The texts are embedded anew each time, from the file as it is now (a file
@@ -219,7 +269,7 @@ sign() {
   if [[ -n ${KX_ATTACH_SIGNATURES:-} ]]; then
     "$root/scripts/attach_signature.sh" "$signatures/${file##*/}.sig" "$file"
   elif ((${#signing[@]})); then
-    osslsigncode sign "${signing[@]}" -h sha256 -n "$description" -in "$file" -out "$file.signed"
+    osslsigncode sign "${signing[@]}" ${timestamp[@]+"${timestamp[@]}"} -h sha256 -n "$description" -in "$file" -out "$file.signed"
     mv -- "$file.signed" "$file"
   else
     return 0
@@ -254,10 +304,19 @@ write_sums() {
 KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
   "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
-"$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
+KX_SUMS_SIGNED=$sums_signed "$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" \
+  >"$dist/BUILDINFO"
 write_sums
 "$root/scripts/site.sh" "$dist/site" "$dist"
 write_sums
+# The sums signed: anew with the release key, or the published signature
+# put back (a rebuild's, which verify_release.sh checks against the sums).
+if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
+  python3 "$root/scripts/openpgp.py" sign "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc" ||
+    fail "SHA256SUMS could not be signed"
+elif [[ $sums_signed == yes ]]; then
+  cp -- "$signatures/SHA256SUMS.asc" "$dist/SHA256SUMS.asc"
+fi
 
 # The whole release in KX_DIST_DIR's place; what is there is checked again,
 # as the build took a while.

@@ -4,16 +4,23 @@
 #   site.sh OUT DIST...
 #
 # Each DIST is a folder that scripts/release.sh left: its installer,
-# SHA256SUMS, release.txt, texts-YEAR.json and, when the edition has one,
-# its Debian package. OUT is then the whole site, to be copied as it is to
-# the web host: tavra.htm with its stylesheet, script and picture, LICENSE,
-# every edition's installer and Debian package, SHA256SUMS of those, and
-# texty/YEAR-MM.json, the texts of each month of each year for the page.
+# SHA256SUMS (with SHA256SUMS.asc, when the release key signed it),
+# release.txt, texts-YEAR.json and, when the edition has one, its Debian
+# package. OUT is then the whole site, to be copied as it is to the web
+# host: tavra.htm with its stylesheet, script and picture, LICENSE, every
+# edition's installer and Debian package, SHA256SUMS of those, each
+# edition's signed sums as Korvana-YEAR-SHA256SUMS and
+# Korvana-YEAR-SHA256SUMS.asc, the release key (korvana-klic.asc, and as
+# a keyring for gpgv, korvana-klic.gpg), and texty/YEAR-MM.json, the texts
+# of each month of each year for the page.
 #
 # The same releases give the same bytes: the page takes its dates from the
 # releases' metadata and lists the editions newest first. What the page
 # says of a release is checked against the release's own files; who signed
-# an installer is read from the installer's signature.
+# an installer is read from the installer's signature, and only when it
+# verifies against the publisher's certificate (keys/publisher-certificate.pem,
+# or KX_PUBLISHER_CERTIFICATE); a SHA256SUMS.asc must verify against the
+# release key (keys/openpgp-public-key.asc, or KX_OPENPGP_PUBLIC_KEY).
 #
 # OUT is made afresh: everything is checked and built aside first, and OUT
 # is then replaced, but only when it is missing, empty or a site (it holds
@@ -38,9 +45,14 @@ fail() {
 (($# >= 2)) || fail "usage: site.sh OUT DIST..."
 out=$1
 shift
-for tool in osslsigncode openssl python3; do
+for tool in osslsigncode openssl python3 gpg gpgv; do
   command -v "$tool" >/dev/null || fail "needs $tool (Debian: apt-get install $tool)"
 done
+# The keys the page names, by their fingerprints.
+publisher_fingerprint=$(python3 "$root/scripts/authenticode.py" fingerprint) ||
+  fail "no publisher's certificate to name on the page"
+openpgp_fingerprint=$(python3 "$root/scripts/openpgp.py" fingerprint) ||
+  fail "no OpenPGP release key to publish"
 
 # The metadata of each release, checked field by field: the page quotes it.
 declare -A meta
@@ -130,6 +142,15 @@ for given in "$@"; do
     grep -qxF "${meta[$index.${kind}_sha256]}  $name" "$dist/SHA256SUMS" 2>/dev/null ||
       fail "$shown/SHA256SUMS does not list $name with its SHA-256"
   done
+  # Sums signed with the release key are published, once they verify.
+  meta[$index.sums_signed]=no
+  if [[ -e $dist/SHA256SUMS.asc ]]; then
+    [[ -f $dist/SHA256SUMS.asc && -f $dist/SHA256SUMS ]] ||
+      fail "$shown/SHA256SUMS.asc is no signature of a SHA256SUMS there"
+    python3 "$root/scripts/openpgp.py" verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" ||
+      fail "$shown/SHA256SUMS.asc is not the release key's signature of its SHA256SUMS"
+    meta[$index.sums_signed]=yes
+  fi
   texts=$dist/${meta[$index.texts]}
   [[ -f $texts ]] || fail "$shown has no ${meta[$index.texts]}"
   [[ $(sha256sum -- "$texts" | cut -d' ' -f1) == "${meta[$index.texts_sha256]}" ]] ||
@@ -177,13 +198,15 @@ done
 # A site's files, by name and kind: what this script writes.
 site_file() {  # site_file TYPE NAME
   local type=$1 name=$2 file
-  for file in tavra.htm "${page_files[@]}" screenshot.png LICENSE SHA256SUMS; do
+  for file in tavra.htm "${page_files[@]}" screenshot.png LICENSE SHA256SUMS korvana-klic.asc \
+    korvana-klic.gpg; do
     [[ $name != "$file" ]] || { [[ $type == f ]]; return; }
   done
   case $name in
   texty) [[ $type == d ]] ;;
   texty/*/*) false ;;
-  texty/*.json | Korvana-*-instalace.exe | korvana-*.deb) [[ $type == f ]] ;;
+  texty/*.json | Korvana-*-instalace.exe | korvana-*.deb | Korvana-*-SHA256SUMS | \
+    Korvana-*-SHA256SUMS.asc) [[ $type == f ]] ;;
   *) false ;;
   esac
 }
@@ -326,6 +349,10 @@ for i in "${order[@]}"; do
     cp -- "${meta[$i.dist]}/${meta[$i.$kind]}" "$stage/${meta[$i.$kind]}"
     echo "${meta[$i.${kind}_sha256]}  ${meta[$i.$kind]}" >>"$stage/SHA256SUMS"
   done
+  if [[ ${meta[$i.sums_signed]} == yes ]]; then
+    cp -- "${meta[$i.dist]}/SHA256SUMS" "$stage/Korvana-$year-SHA256SUMS"
+    cp -- "${meta[$i.dist]}/SHA256SUMS.asc" "$stage/Korvana-$year-SHA256SUMS.asc"
+  fi
   problem=$(split_months "${meta[$i.dist]}/${meta[$i.texts]}" "$year" "$stage/texty" 2>&1) ||
     fail "$(quote "${meta[$i.given]}")/${meta[$i.texts]} $(quote "$problem")"
 done
@@ -459,6 +486,43 @@ done
   fi
 } >"$parts/LINUX_PACKAGES"
 
+# The release key: where to get it, its fingerprint, and the commands that
+# check the newest edition's signed sums.
+{
+  key_spaced=$(sed 's/..../& /g; s/ $//' <<<"$openpgp_fingerprint")
+  printf '<h3 id="openpgp">Jak ověřit podpis OpenPGP</h3>\n'
+  printf '<p>Kontrolní součty ročníků jsou podepsané klíčem OpenPGP projektu'
+  printf ' <a href="korvana-klic.asc">korvana-klic.asc</a> s&nbsp;otiskem\n'
+  printf '<code class="soucet">%s</code>.' "$key_spaced"
+  signed_sums=''
+  for i in "${order[@]}"; do
+    if [[ ${meta[$i.sums_signed]} == yes ]]; then
+      signed_sums=$i
+      break
+    fi
+  done
+  if [[ -n $signed_sums ]]; then
+    sums="Korvana-$(html "${meta[$signed_sums.year]}")-SHA256SUMS"
+    printf ' Součty ročníku %s jsou v&nbsp;souboru <a href="%s">%s</a>, jejich podpis' \
+      "$(html "${meta[$signed_sums.year]}")" "$sums" "$sums"
+    printf ' v&nbsp;souboru <a href="%s.asc">%s.asc</a>. V&nbsp;Linuxu je stáhněte' "$sums" "$sums"
+    printf ' do složky s&nbsp;instalátorem nebo balíčkem spolu s&nbsp;klíčem v&nbsp;podobě pro'
+    printf ' gpgv, <a href="korvana-klic.gpg">korvana-klic.gpg</a>, a&nbsp;ověřte podpis i&nbsp;součty:</p>\n'
+    printf '<pre><code><span>gpgv</span> <span>--keyring</span> <span>./korvana-klic.gpg</span>'
+    printf ' <span>%s.asc</span> <span>%s</span>\n' "$sums" "$sums"
+    printf '<span>sha256sum</span> <span>--ignore-missing</span> <span>-c</span> <span>%s</span></code></pre>\n' "$sums"
+    printf '<p>Místo gpgv poslouží i sqv s&nbsp;klíčem, jak je:</p>\n'
+    printf '<pre><code><span>sqv</span> <span>--keyring</span> <span>korvana-klic.asc</span>'
+    printf ' <span>%s.asc</span> <span>%s</span></code></pre>\n' "$sums" "$sums"
+    printf '<p>Když podpis nesedí, gpgv i&nbsp;sqv skončí chybou. Jinak vypíší otisk klíče,'
+    printf ' který součty podepsal: musí to být otisk uvedený výše. Příkaz sha256sum pak'
+    printf ' u&nbsp;každého staženého souboru ohlásí, zda jeho součet souhlasí.</p>\n'
+  else
+    printf ' Podepsané součty zatím žádný ročník nemá.</p>\n'
+  fi
+} >"$parts/OPENPGP"
+echo "$publisher_fingerprint" >"$parts/PUBLISHER_FINGERPRINT"
+
 html "${meta[$newest.installer]}" >"$parts/NEWEST_INSTALLER"
 html "${meta[$newest.year]}" >"$parts/NEWEST_YEAR"
 echo "$shot_width" >"$parts/SHOT_WIDTH"
@@ -493,6 +557,8 @@ KX_PARTS=$parts awk '
 for file in "${page_files[@]}"; do cp -- "$source_dir/$file" "$stage/"; done
 cp -- "$shot" "$stage/screenshot.png"
 cp -- "$root/LICENSE" "$stage/LICENSE"
+python3 "$root/scripts/openpgp.py" export "$stage/korvana-klic.asc"
+python3 "$root/scripts/openpgp.py" keyring "$stage/korvana-klic.gpg"
 
 # Only now is OUT replaced.
 mkdir -p -- "$out_real"

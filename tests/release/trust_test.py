@@ -76,18 +76,12 @@ class Fixture:
 
 
 def garbled(fixture, name):
-    """The publisher's signature of the program with its RSA value (the last
-    256-byte octet string) overwritten with "A"s, attached to the unsigned
-    program."""
+    """The publisher's signature of the program with its RSA value
+    overwritten with "A"s, attached to the unsigned program."""
     signed = fixture.signed(name + ".signed", fixture.publisher)
     signature = fixture.path(name + ".sig")
     run("osslsigncode", "extract-signature", "-in", signed, "-out", signature)
-    with open(signature, "rb") as file:
-        data = bytearray(file.read())
-    start = data.rindex(b"\x04\x82\x01\x00") + 4
-    data[start:start + 256] = b"A" * 256
-    with open(signature, "wb") as file:
-        file.write(data)
+    run(sys.executable, os.path.join(ROOT, "tests", "release", "garble_signature.py"), signature)
     out = fixture.path(name)
     subprocess.run(["osslsigncode", "attach-signature", "-sigin", signature, "-in",
                     fixture.program, "-out", out], capture_output=True)

@@ -36,7 +36,8 @@ trap 'rm -rf "$work/keys"' EXIT
 # sources can only harm the copy.
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/docs" "$work/keys"
-cp "$root"/scripts/{site.sh,signer.sh,quote.sh,release_fields.sh,release_metadata.sh} "$tree/scripts/"
+cp "$root"/scripts/{site.sh,signer.sh,authenticode.py,openpgp.py,shown.py,quote.sh,release_fields.sh,release_metadata.sh} \
+  "$tree/scripts/"
 cp -r "$root/site" "$tree/site"
 cp "$root/docs/screenshot.png" "$tree/docs/"
 cp "$root/LICENSE" "$tree/"
@@ -54,18 +55,54 @@ printf -- '- %s\r\n%s\r\n\r\n' "$note_1" "$note_2" >"$work/notes.txt"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -utf8 -subj "/CN=$signer" \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" -nodes 2>/dev/null
+# The publisher is this run's; someone else signs with a certificate of
+# their own.
+export KX_PUBLISHER_CERTIFICATE=$work/keys/certificate.pem
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Alice Publisher" \
+  -addext "extendedKeyUsage=codeSigning" -keyout "$work/keys/stranger.key" \
+  -out "$work/keys/stranger.pem" -nodes 2>/dev/null
+# The release key is this run's too, made in a GNUPGHOME of its own.
+gnupg=$(mktemp -d)
+gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
+  ed25519 sign never 2>/dev/null
+gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
+gpg --homedir "$gnupg" --batch --armor --export >"$work/keys/openpgp.asc"
+key_fingerprint=$(gpg --homedir "$gnupg" --with-colons --list-keys 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
+gpgconf --homedir "$gnupg" --kill all
+rm -rf "$gnupg"
+export KX_OPENPGP_PUBLIC_KEY=$work/keys/openpgp.asc
 printf 'int main(void) { return 0; }\n' >"$work/small.c"
 i686-w64-mingw32-gcc -Os -s -o "$work/small.exe" "$work/small.c"
 printf 'int main(void) { return 1; }\n' >"$work/other.c"
 i686-w64-mingw32-gcc -Os -s -o "$work/other.exe" "$work/other.c"
 
-sign() { # sign FILE
-  osslsigncode sign -certs "$work/keys/certificate.pem" -key "$work/keys/key.pem" -h sha256 \
-    -in "$1" -out "$1.signed" >/dev/null
+sign() { # sign FILE [WHO]: the publisher, or WHO (stranger)
+  local who=${2:-}
+  if [[ -n $who ]]; then
+    osslsigncode sign -certs "$work/keys/$who.pem" -key "$work/keys/$who.key" -h sha256 \
+      -in "$1" -out "$1.signed" >/dev/null
+  else
+    osslsigncode sign -certs "$work/keys/certificate.pem" -key "$work/keys/key.pem" -h sha256 \
+      -in "$1" -out "$1.signed" >/dev/null
+  fi
   mv "$1.signed" "$1"
 }
-sums() { (cd "$1" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
-  xargs -d '\n' sha256sum >SHA256SUMS); }
+# garble FILE: the publisher's signature of FILE with its RSA value
+# overwritten, attached to FILE unsigned.
+garble() {
+  cp "$1" "$1.signed"
+  sign "$1.signed"
+  osslsigncode extract-signature -in "$1.signed" -out "$1.sig" >/dev/null
+  python3 "$root/tests/release/garble_signature.py" "$1.sig"
+  osslsigncode attach-signature -sigin "$1.sig" -in "$1" -out "$1.garbled" >/dev/null 2>&1 || true
+  [[ -s $1.garbled ]] || fail "the garbled signature could not be attached"
+  mv "$1.garbled" "$1"
+  rm "$1.signed" "$1.sig"
+}
+# sums DIR: DIR's SHA256SUMS made anew, as anyone who changed its files can,
+# and without its signature, which only the release key can make again.
+sums() { (cd "$1" && rm -f SHA256SUMS.asc && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' |
+  LC_ALL=C sort | xargs -d '\n' sha256sum >SHA256SUMS); }
 # make_release DIR YEAR TEXTS SIGNED [SETTING=VALUE...]: a release folder as
 # release.sh leaves it, as far as the page goes. The unsigned installer is
 # 174 104 bytes long.
@@ -77,11 +114,20 @@ make_release() {
   mkdir -p "$dir"
   cp "$work/small.exe" "$dir/$exe"
   cp "$work/small.exe" "$dir/$installer"
-  if [[ $signed == yes ]]; then sign "$dir/$installer"; else truncate -s 174104 "$dir/$installer"; fi
+  case $signed in
+  yes) sign "$dir/$installer" ;;
+  stranger) sign "$dir/$installer" stranger ;;
+  garbled) garble "$dir/$installer" ;;
+  *) truncate -s 174104 "$dir/$installer" ;;
+  esac
   env SOURCE_DATE_EPOCH=1104537600 "$@" "$tree/scripts/release_metadata.sh" "$dir" "$tool" "$texts" \
     "$year" "$exe" "$installer" "4.1.$year" 1.12 korvana.test >"$dir.log" 2>&1 ||
     { echo "site_tool_test: release_metadata.sh failed:"; cat "$dir.log"; exit 1; }
   sums "$dir"
+  if [[ $signed == yes ]]; then
+    KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc python3 "$tree/scripts/openpgp.py" sign \
+      "$dir/SHA256SUMS" "$dir/SHA256SUMS.asc"
+  fi
 }
 # A listing of a folder's files and their sums: what "untouched" compares.
 state() { (cd "$1" && find . -printf '%y %P\n' | LC_ALL=C sort && find . -type f -print0 |
@@ -162,6 +208,40 @@ check "the hash commands: certutil first, then Get-FileHash, in the download fol
     -e 'Get-FileHash .\\\\Korvana-2008' '$work/page.txt' | cut -d: -f1 | sort -nc && [[ \$(grep -c -e 'cd \\\$HOME' \
     -e certutil -e Get-FileHash '$work/page.txt') == 3 ]]"
 
+publisher_fingerprint=$(openssl x509 -in "$KX_PUBLISHER_CERTIFICATE" -noout -fingerprint -sha256 | cut -d= -f2)
+check "the publisher certificate's SHA-256 and the release key's fingerprint on the page" \
+  bash -c "grep -qF '$publisher_fingerprint' '$page' &&
+    grep -qF '$(sed 's/..../& /g; s/ $//' <<<"$key_fingerprint")' '$page'"
+check "the release key and the signed sums of 2008 published, none for the unsigned 2005" \
+  bash -c "cmp -s '$KX_OPENPGP_PUBLIC_KEY' '$work/www/korvana-klic.asc' &&
+    cmp -s '$work/dist-2008/SHA256SUMS' '$work/www/Korvana-2008-SHA256SUMS' &&
+    cmp -s '$work/dist-2008/SHA256SUMS.asc' '$work/www/Korvana-2008-SHA256SUMS.asc' &&
+    [[ -s '$work/www/korvana-klic.gpg' && ! -e '$work/www/Korvana-2005-SHA256SUMS' ]]"
+# The page's own commands, run in a folder of what they say to download.
+mkdir -p "$work/downloaded"
+cp "$work/www"/{korvana-klic.asc,korvana-klic.gpg,Korvana-2008-SHA256SUMS,Korvana-2008-SHA256SUMS.asc,Korvana-2008-instalace.exe} \
+  "$work/downloaded/"
+grep -E '^(gpgv|sha256sum|sqv) ' "$work/page.txt" >"$work/commands.sh" || true
+check "the page's gpgv, sqv and sha256sum commands check the signature and the installer" \
+  bash -c "[[ \$(grep -c . '$work/commands.sh') == 3 ]] &&
+    cd '$work/downloaded' && GNUPGHOME='$work/downloaded/.gnupg' bash -e '$work/commands.sh' >'$work/commands.log' 2>&1 &&
+    grep -qx 'Korvana-2008-instalace.exe: OK' '$work/commands.log'"
+echo x >>"$work/downloaded/Korvana-2008-SHA256SUMS"
+check "... and fail on sums changed after they were signed" \
+  bash -c "cd '$work/downloaded' && ! bash -c \"\$(grep '^gpgv ' '$work/commands.sh')\" 2>/dev/null &&
+    ! bash -c \"\$(grep '^sqv ' '$work/commands.sh')\" 2>/dev/null"
+
+step "signatures that do not verify against the publisher's certificate name no signer"
+for kind in garbled stranger; do
+  make_release "$work/dist-$kind" 2005 "$root/src/watchwords/watchwords.dat" "$kind"
+  "$site" "$work/site-$kind" "$work/dist-$kind" >"$work/site-$kind.log" 2>&1 ||
+    { cat "$work/site-$kind.log"; exit 1; }
+  check "$kind: release.txt names no signer, and the page lists the installer as not signed" \
+    bash -c "grep -qx 'installer_signer=' '$work/dist-$kind/release.txt' &&
+      grep -qF '<dd class=\"podpis\">ne</dd>' '$work/site-$kind/tavra.htm' &&
+      ! grep -qE 'ano,|Alice' '$work/site-$kind/tavra.htm' && grep -q warning '$work/site-$kind.log'"
+done
+
 step "the signer is the signature's, whatever release.txt claims"
 cp -r "$work/dist-2005" "$work/claims-2005"
 sed -i 's/^installer_signer=.*/installer_signer=Korvana test signing/' "$work/claims-2005/release.txt"
@@ -218,6 +298,11 @@ refused "texts that are not a whole year" dist-2005 \
   '"$python" -c "import json; d = json.load(open(\"texts-2005.json\")); d[\"months\"].pop(); json.dump(d, open(\"texts-2005.json\", \"w\"))";
    sed -i "s/^texts_sha256=.*/texts_sha256=$(sha256sum texts-2005.json | cut -c1-64)/" release.txt' \
   "11 months"
+refused "sums changed after the release key signed them" dist-2008 \
+  'echo "$(printf "%064d" 0)  KX8.map" >>SHA256SUMS' "SHA256SUMS.asc is not the release key's signature"
+refused "a signature of the sums that is not one" dist-2008 'echo x >SHA256SUMS.asc' \
+  "SHA256SUMS.asc is not the release key's signature"
+
 # shellcheck disable=SC2016 # expanded where the spoiling runs
 refused "an installer with a signature made for other bytes" dist-2008 \
   'osslsigncode extract-signature -in Korvana-2008-instalace.exe -out sig.der >/dev/null;
@@ -225,7 +310,7 @@ refused "an installer with a signature made for other bytes" dist-2008 \
    mv other.exe Korvana-2008-instalace.exe; rm sig.der;
    sed -i -e "s/^installer_size=.*/installer_size=$(stat -c %s Korvana-2008-instalace.exe)/" \
      -e "s/^installer_sha256=.*/installer_sha256=$(sha256sum Korvana-2008-instalace.exe | cut -c1-64)/" release.txt; sums .' \
-  "not made for its bytes"
+  "its signature does not verify against the publisher's certificate"
 
 # The same installer (the spoilt folder of the case above), where
 # release.txt says, as release_metadata.sh writes it, that it is not signed:
