@@ -10,9 +10,7 @@
 # edition_watchwords.path beside it), DIST the release
 # folder (its FILE.sig files tell that it is signed; its release.txt, which
 # release_metadata.sh writes first, holds the web page's settings).
-# SOURCE_DATE_EPOCH must be set; KX_SUMS_SIGNED=yes when the release's
-# SHA256SUMS is to be signed with OpenPGP (SHA256SUMS.asc, made after
-# BUILDINFO).
+# SOURCE_DATE_EPOCH must be set.
 set -euo pipefail
 export LC_ALL=C
 # Physical paths, as git gives them.
@@ -60,9 +58,8 @@ else
 fi
 
 # The web page's settings, as release.txt holds them (checked when it was
-# written): the source's address, and the notes themselves, a notes= line
-# each, with their SHA-256; empty when not given. A rebuild takes them
-# from here.
+# written): the source's address, and the notes by their SHA-256; each empty
+# when not given.
 [[ -f $dist/release.txt ]] || fail "$(quote "$dist") has no release.txt"
 source_url=$(sed -n 's/^source_url=//p' -- "$dist/release.txt")
 notes_sha256=$(release_notes_sha256 "$dist/release.txt")
@@ -89,11 +86,7 @@ home_page_host=$(setting KX_EDITION_HOME_PAGE_HOST)
 $texts
 watchwords_sha256=$(sha256sum "$watchwords" | cut -d' ' -f1)
 signed=$signed
-sums_signed=${KX_SUMS_SIGNED:-no}
 source_url=$source_url
-INFO
-grep '^notes=' -- "$dist/release.txt" || true
-cat <<INFO
 release_notes_sha256=$notes_sha256
 compiler=$(first_line i686-w64-mingw32-g++-posix --version) (g++-mingw-w64-i686-posix $(package g++-mingw-w64-i686-posix))
 runtime=mingw-w64-i686-dev $(package mingw-w64-i686-dev)

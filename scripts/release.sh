@@ -169,7 +169,7 @@ fi
 # is signed as the release's files would be, and must come out with a
 # signature that verifies against the publisher's certificate; a small file
 # is signed with the OpenPGP key, and must verify against the release key.
-publisher=$(python3 "$root/scripts/authenticode.py" fingerprint) ||
+publisher=$(PYTHONPATH="$root/scripts" /usr/bin/python3 -m release_tool.authenticode fingerprint) ||
   fail "no publisher's certificate to check signatures against"
 probe=$(mktemp -d)
 trap 'rm -rf -- "$probe"' EXIT
@@ -187,9 +187,9 @@ fi
 sums_signed=no
 if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
   echo probe >"$probe/probe.txt"
-  python3 "$root/scripts/openpgp.py" sign "$probe/probe.txt" "$probe/probe.txt.asc" ||
+  "$root/scripts/openpgp.sh" sign "$probe/probe.txt" "$probe/probe.txt.asc" ||
     fail "KX_OPENPGP_KEY cannot sign"
-  python3 "$root/scripts/openpgp.py" verify "$probe/probe.txt.asc" "$probe/probe.txt" ||
+  "$root/scripts/openpgp.sh" verify "$probe/probe.txt.asc" "$probe/probe.txt" ||
     fail "KX_OPENPGP_KEY is not the release key: its signatures do not verify against" \
       "$(quote "${KX_OPENPGP_PUBLIC_KEY:-$root/keys/openpgp-public-key.asc}")"
   sums_signed=yes
@@ -304,15 +304,15 @@ write_sums() {
 KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
   "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
-KX_SUMS_SIGNED=$sums_signed "$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" \
-  >"$dist/BUILDINFO"
+KX_SUMS_SIGNED=$sums_signed /usr/bin/python3 "$root/scripts/release_tool" buildinfo \
+  "$build/win32/edition.env" "$dist"
 write_sums
 "$root/scripts/site.sh" "$dist/site" "$dist"
 write_sums
 # The sums signed: anew with the release key, or the published signature
 # put back (a rebuild's, which verify_release.sh checks against the sums).
 if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
-  python3 "$root/scripts/openpgp.py" sign "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc" ||
+  "$root/scripts/openpgp.sh" sign "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc" ||
     fail "SHA256SUMS could not be signed"
 elif [[ $sums_signed == yes ]]; then
   cp -- "$signatures/SHA256SUMS.asc" "$dist/SHA256SUMS.asc"

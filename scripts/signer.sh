@@ -11,5 +11,5 @@
 # Exits 3, with the reason, when the file carries a signature that does not
 # verify against the publisher's certificate (garbled, made for other
 # bytes, or by someone else): such a file has no signer to name. The work
-# is scripts/authenticode.py's.
-exec python3 "$(dirname "$0")/authenticode.py" signer "$@"
+# is the release tool's (scripts/release_tool/authenticode.py).
+PYTHONPATH=$(dirname "$0") exec /usr/bin/python3 -m release_tool.authenticode signer "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests what the release trusts: who signed an executable
-(scripts/authenticode.py, scripts/signer.sh), judged against a publisher's
-certificate, and OpenPGP signatures with a release key
-(scripts/openpgp.py), each against keys and certificates made for the run.
+(scripts/release_tool/authenticode.py, scripts/signer.sh), judged against a
+publisher's certificate, and OpenPGP signatures with a release key
+(scripts/release_tool/openpgp.py), each against keys and certificates made
+for the run.
 
 Needs openssl, osslsigncode, i686-w64-mingw32-gcc, gpg, gpgv and sqv (the
 Windows and release tools' install scripts install them).
@@ -19,8 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SCRIPTS = os.path.join(ROOT, "scripts")
 sys.path.insert(0, SCRIPTS)
 
-import authenticode  # noqa: E402
-import openpgp  # noqa: E402
+from release_tool import authenticode, openpgp  # noqa: E402
 
 
 def run(*command, **options):

@@ -36,8 +36,8 @@ trap 'rm -rf "$work/keys"' EXIT
 # sources can only harm the copy.
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/docs" "$work/keys"
-cp "$root"/scripts/{site.sh,signer.sh,authenticode.py,openpgp.py,shown.py,quote.sh,release_fields.sh,release_metadata.sh} \
-  "$tree/scripts/"
+cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh,release_fields.sh,release_metadata.sh} "$tree/scripts/"
+cp -r "$root/scripts/release_tool" "$tree/scripts/"
 cp -r "$root/site" "$tree/site"
 cp "$root/docs/screenshot.png" "$tree/docs/"
 cp "$root/LICENSE" "$tree/"
@@ -125,7 +125,7 @@ make_release() {
     { echo "site_tool_test: release_metadata.sh failed:"; cat "$dir.log"; exit 1; }
   sums "$dir"
   if [[ $signed == yes ]]; then
-    KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc python3 "$tree/scripts/openpgp.py" sign \
+    KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc "$tree/scripts/openpgp.sh" sign \
       "$dir/SHA256SUMS" "$dir/SHA256SUMS.asc"
   fi
 }

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """OpenPGP signatures with the project's release key.
 
 The release key's public half is the project's keys/openpgp-public-key.asc,
@@ -12,15 +11,17 @@ removed afterwards, so that no user's keyring is read or changed. A
 signature is judged by gpgv's exit status against a keyring holding the
 release key alone, never by its text.
 
-    openpgp.py sign [--clear] FILE OUT    OUT: FILE's armoured detached
-                                          signature (--clear: FILE
-                                          clearsigned), with KX_OPENPGP_KEY
-    openpgp.py verify SIGNATURE FILE      exit 0 when SIGNATURE is the
-                                          release key's, for FILE's bytes
-    openpgp.py fingerprint                the release key's fingerprint
-    openpgp.py keyring OUT                the release key as a binary
-                                          keyring, for gpgv --keyring
-    openpgp.py export OUT                 the release key, armoured
+Run as python3 -m release_tool.openpgp, or as scripts/openpgp.sh:
+
+    sign [--clear] FILE OUT    OUT: FILE's armoured detached signature
+                               (--clear: FILE clearsigned), with
+                               KX_OPENPGP_KEY
+    verify SIGNATURE FILE      exit 0 when SIGNATURE is the release key's,
+                               for FILE's bytes
+    fingerprint                the release key's fingerprint
+    keyring OUT                the release key as a binary keyring, for
+                               gpgv --keyring
+    export OUT                 the release key, armoured
 
 Exit status: 0 done, 1 not done (with the reason), 3 a signature that is
 not the release key's.
@@ -35,9 +36,9 @@ import subprocess
 import sys
 import tempfile
 
-from shown import quote
+from .shown import quote
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PINNED = os.path.join(ROOT, "keys", "openpgp-public-key.asc")
 
 
@@ -213,7 +214,7 @@ def main(argv):
         return 1
     except IndexError:
         pass
-    print("usage: openpgp.py sign [--clear] FILE OUT | verify SIGNATURE FILE | fingerprint"
+    print("usage: openpgp.sh sign [--clear] FILE OUT | verify SIGNATURE FILE | fingerprint"
           " | keyring OUT | export OUT", file=sys.stderr)
     return 1
 

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Who signed a Windows executable, judged against the publisher's
 certificate.
 
@@ -13,11 +12,12 @@ keys/publisher-certificate.pem, unless KX_PUBLISHER_CERTIFICATE names
 another (a PEM file holding one certificate): tests and forks sign with
 their own.
 
-    authenticode.py signer FILE       the signer's common name (else the
-                                      whole subject); nothing for a file
-                                      that is not signed
-    authenticode.py fingerprint       the publisher certificate's SHA-256,
-                                      as colon-separated hexadecimal pairs
+Run as python3 -m release_tool.authenticode (scripts/signer.sh does):
+
+    signer FILE       the signer's common name (else the whole subject);
+                      nothing for a file that is not signed
+    fingerprint       the publisher certificate's SHA-256, as
+                      colon-separated hexadecimal pairs
 
 Exit status of signer: 0 signed by the publisher (or not signed at all), 3
 signed, but not in a way that verifies against the publisher's certificate
@@ -33,9 +33,9 @@ import subprocess
 import sys
 import tempfile
 
-from shown import quote
+from .shown import quote
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PINNED = os.path.join(ROOT, "keys", "publisher-certificate.pem")
 
 
@@ -222,6 +222,7 @@ def signer(file, ca=None):
     NotPublishers when a signature is there but does not verify against the
     publisher's certificate ca (by default publisher_certificate())."""
     ca = ca or publisher_certificate()
+    certificates_in(ca)
     if not os.path.isfile(file):
         raise Refused(f"no file {quote(file)}")
     # Relative names would read as options when they begin with "-".
@@ -271,7 +272,8 @@ def main(argv):
     except Refused as error:
         print(f"signer: {error}", file=sys.stderr)
         return 1
-    print("usage: authenticode.py signer FILE | fingerprint [CERTIFICATE]", file=sys.stderr)
+    print("usage: python3 -m release_tool.authenticode signer FILE | fingerprint [CERTIFICATE]",
+          file=sys.stderr)
     return 1
 
 

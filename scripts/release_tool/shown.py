@@ -1,10 +1,12 @@
 """How a message shows a value that came from outside (a setting, a
 downloaded file, a name in a folder), so that a terminal shows it and never
-acts on it, and a huge one stays short: as scripts/quote.sh shows it.
+acts on it, and a huge one stays short; as scripts/quote.sh does for the
+shell scripts.
 
-    shown(text)   text cut to 200 characters (then "…"), each control byte
-                  as ^X (^A … ^_, DEL as ^?), any other character that is
-                  not printable (or no UTF-8) as its bytes, \\xHH
+    shown(text)   text cut to 200 characters (then "…"), each control
+                  character as ^X (^A … ^_, DEL as ^?), any other character
+                  that is not printable (a direction control such as
+                  U+202E, a byte that is no UTF-8) as its bytes, \\xHH
     quote(text)   the same in single quotes
 """
 
@@ -24,21 +26,15 @@ def shown(text):
             out.append("^" + chr(code + 64))
         elif code == 127:
             out.append("^?")
-        elif 0xDC80 <= code <= 0xDCFF:  # a byte that is no UTF-8
+        elif 0xDC80 <= code <= 0xDCFF:  # a byte that was no UTF-8
             out.append("\\x%02x" % (code - 0xDC00))
         elif char.isprintable():
             out.append(char)
         else:
-            out.append("".join("\\x%02x" % b for b in char.encode("utf-8", "surrogatepass")))
+            out.append("".join("\\x%02x" % byte
+                               for byte in char.encode("utf-8", "surrogatepass")))
     return "".join(out) + more
 
 
 def quote(text):
     return "'" + shown(text) + "'"
-
-
-def shown_lines(text):
-    """Each line of text as shown gives it."""
-    if isinstance(text, bytes):
-        text = text.decode("utf-8", "surrogateescape")
-    return "\n".join(shown(line) for line in text.splitlines())

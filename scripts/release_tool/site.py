@@ -1,0 +1,390 @@
+"""The program's web page, made from release folders:
+
+    site OUT DIST...
+
+Each DIST is a folder that scripts/release.sh left: its installer,
+SHA256SUMS (with SHA256SUMS.asc when the release key signed it),
+release.txt, texts-YEAR.json and, when the edition has one, its Debian
+package. OUT is then the whole site, to be copied as it is to
+the web host: what PUBLISHED names.
+
+The page is site/tavra.htm, a Jinja2 template with autoescaping on, and
+its partials in site/parts/ (an edition's fields in edition.htm); nothing
+here writes markup. The same releases give the same bytes: the page takes
+its dates from the releases' metadata and lists the editions newest first.
+What the page says of a release is checked against the release's own
+files; who signed an installer is read from the installer's signature,
+and only a signature that verifies against the publisher's certificate
+(authenticode.py) names one. A release's SHA256SUMS.asc must verify
+against the release key (openpgp.py); the page publishes it with the key.
+
+OUT is made in a folder beside it and put in its place whole (folders.py),
+and only where it is missing, empty or a site (it holds nothing but what a
+site holds), never where it is or holds a release folder or the page's
+sources, and in the source tree only at its top or where git ignores it. A
+symbolic link is followed: the site is made afresh in the folder it names.
+"""
+import calendar
+import fnmatch
+import json
+import os
+import re
+import shutil
+import struct
+import sys
+
+from . import authenticode, folders, openpgp, records, schema, signature
+from .metadata import sha256_of
+from .shown import quote
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# The page's own files besides tavra.htm, published as they are from site/.
+PAGE_FILES = ("styl.css", "tavra.js")
+# Every name a site holds, as a pattern and its kind (f a file, d a folder),
+# and what it is: a file added to the site is added here, and written by
+# build() below.
+PUBLISHED = (
+    ("tavra.htm", "f", "the page, from site/tavra.htm and site/parts/"),
+    *((name, "f", "the page's own file, from site/") for name in PAGE_FILES),
+    ("screenshot.png", "f", "the program's picture, docs/screenshot.png"),
+    ("LICENSE", "f", "the licence"),
+    ("SHA256SUMS", "f", "the sums of the installers and Debian packages"),
+    ("Korvana-*-instalace.exe", "f", "each edition's installer"),
+    ("korvana-*.deb", "f", "each edition's Debian package"),
+    ("Korvana-*-SHA256SUMS", "f", "each edition's SHA256SUMS, where the release key signed it"),
+    ("Korvana-*-SHA256SUMS.asc", "f", "its signature, SHA256SUMS.asc of the release"),
+    ("korvana-klic.asc", "f", "the release key, armoured (keys/openpgp-public-key.asc)"),
+    ("korvana-klic.gpg", "f", "the release key as a keyring for gpgv"),
+    ("texty", "d", "the texts, a file a month"),
+    ("texty/*.json", "f", "the texts of a month of a year"),
+)
+
+
+class Refused(Exception):
+    pass
+
+
+def site_file(name, kind):
+    """A name and kind that a site holds (PUBLISHED)."""
+    return any(_matches(pattern, name) and kind == want for pattern, want, _ in PUBLISHED)
+
+
+def _matches(pattern, name):
+    # "*" stands for a part of one name, never for a "/".
+    return pattern.count("/") == name.count("/") and fnmatch.fnmatchcase(name, pattern)
+
+
+class Edition(dict):
+    """One release as the page shows it: release.txt's fields (a field its
+    format lacks is empty), and what the page derives from them."""
+
+    def __getattr__(self, name):
+        try:
+            return self[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+
+def read_release(given, certificate):
+    if not os.path.isdir(given):
+        raise Refused(f"{quote(given)} is no folder")
+    dist = os.path.realpath(given)
+    shown = quote(given)
+    txt = os.path.join(dist, "release.txt")
+    if not os.path.isfile(txt):
+        raise Refused(f"{shown} has no release.txt: is it a release folder?")
+    try:
+        values = records.read(schema.RELEASE, txt, f"{shown}/release.txt")
+    except records.RecordError as error:
+        raise Refused(str(error)) from None
+    edition = Edition(values)
+    edition.update(dist=dist, given=given, format=values.format)
+    # What the page offers must be what the release holds.
+    sums = os.path.join(dist, "SHA256SUMS")
+    listed = set()
+    if os.path.isfile(sums):
+        with open(sums, encoding="utf-8", errors="surrogateescape") as file:
+            listed = set(file.read().split("\n"))
+    for kind in ("installer", "deb"):
+        name = values[kind]
+        if not name:
+            continue
+        path = os.path.join(dist, name)
+        if not os.path.isfile(path) or os.path.islink(path):
+            raise Refused(f"{shown} has no {name}")
+        if str(os.path.getsize(path)) != values[f"{kind}_size"]:
+            raise Refused(f"{shown}/{name} is not the size release.txt gives")
+        if sha256_of(path) != values[f"{kind}_sha256"]:
+            raise Refused(f"{shown}/{name} does not have the SHA-256 that release.txt gives")
+        if f"{values[kind + '_sha256']}  {name}" not in listed:
+            raise Refused(f"{shown}/SHA256SUMS does not list {name} with its SHA-256")
+    # Sums the release key signed are published, once they verify.
+    asc = os.path.join(dist, "SHA256SUMS.asc")
+    edition["sums_signed"] = os.path.lexists(asc)
+    if edition["sums_signed"]:
+        if not (os.path.isfile(asc) and not os.path.islink(asc) and os.path.isfile(sums)):
+            raise Refused(f"{shown}/SHA256SUMS.asc is no signature of a SHA256SUMS there")
+        try:
+            good = openpgp.verify(asc, sums)
+        except openpgp.Refused as error:
+            raise Refused(str(error)) from None
+        if not good:
+            raise Refused(f"{shown}/SHA256SUMS.asc is not the release key's signature of its"
+                          " SHA256SUMS")
+    texts = os.path.join(dist, values.texts)
+    if not os.path.isfile(texts):
+        raise Refused(f"{shown} has no {values.texts}")
+    if sha256_of(texts) != values.texts_sha256:
+        raise Refused(f"{shown}/{values.texts} does not have the SHA-256 that release.txt gives")
+
+    # The signer is whoever the installer's own signature names; release.txt
+    # only claims it. A signature that does not fit the installer's bytes is
+    # no signature: refused where release.txt claims a signer, else listed
+    # as not signed (as the release wrote it).
+    installer = os.path.join(dist, values.installer)
+    try:
+        found = signature.signer_of(installer, certificate)
+    except signature.SignatureError as error:
+        raise Refused(f"{shown}/{values.installer}: {error}") from None
+    if found.state == signature.Signature.MISFIT:
+        if values.installer_signer:
+            raise Refused(f"{shown}/{values.installer}: its signature is not sound, so the page"
+                          f" cannot name a signer ({found.reason})")
+        print(f"site: warning: {shown}/{values.installer} is listed as not signed", file=sys.stderr)
+    if found.signer != values.installer_signer:
+        print(f"site: warning: {shown}/release.txt names the installer's signer"
+              f" {quote(values.installer_signer)}, its signature {quote(found.signer)};"
+              " the page gives the signature's", file=sys.stderr)
+    edition["signer"] = found.signer
+    # What the edition brings, a leading "- ", "* " or "• " of a point
+    # dropped, blank lines left out.
+    edition["points"] = [re.sub(r"^[-*•][ \t]+", "", line) for line in values.notes if line]
+    year, month, day = (int(part) for part in values.date.split("-"))
+    edition["released"] = {"day": day, "month": month, "year": year}
+    return edition
+
+
+def digit_groups(number):
+    """174104 as ["174", "104"]: the groups of three digits the page joins
+    with a narrow no-break."""
+    digits = str(number)
+    head = len(digits) % 3 or 3
+    return [digits[:head]] + [digits[i:i + 3] for i in range(head, len(digits), 3)]
+
+
+def si_size(number):
+    """A size in SI units (1 kB = 1000 B), one decimal, rounded half up:
+    the number's groups, its tenths (None for bytes) and the unit."""
+    number = int(number)
+    if number < 1000:
+        return {"groups": [str(number)], "tenths": None, "unit": "B"}
+    tenths = (number + 50) // 100
+    if tenths < 10000:
+        return {"groups": [str(tenths // 10)], "tenths": str(tenths % 10), "unit": "kB"}
+    tenths = (number + 50000) // 100000
+    return {"groups": digit_groups(tenths // 10), "tenths": str(tenths % 10), "unit": "MB"}
+
+
+def issues_url(source_url):
+    """The issue tracker, where the address is a project of a forge known
+    to keep one at PROJECT/issues."""
+    if re.fullmatch(r"https://(github\.com|gitlab\.com|codeberg\.org)/[^/]+/[^/]+", source_url):
+        return source_url.removesuffix(".git") + "/issues"
+    return ""
+
+
+def json_text(value):
+    """As the release's tool writes a JSON string: "<", ">" and "&" escaped too."""
+    out = []
+    for c in value:
+        if c in '"\\':
+            out.append("\\" + c)
+        elif ord(c) < 0x20 or c in "<>&" or ord(c) == 0x7F:
+            out.append("\\u%04x" % ord(c))
+        else:
+            out.append(c)
+    return '"' + "".join(out) + '"'
+
+
+def split_months(path, year, folder):
+    """Each year's texts as one file a month, texty/YEAR-MM.json: the
+    month's array of the release's texts-YEAR.json, checked to be a sound
+    year first. Returns the reason when it is not."""
+    try:
+        with open(path, encoding="utf-8") as file:
+            data = json.load(file)
+    except ValueError as error:
+        return f"is no JSON ({error})"
+    if not isinstance(data, dict) or data.get("year") != year or \
+            not isinstance(data.get("months"), list):
+        return f"does not hold the texts of {year}"
+    months = data["months"]
+    if len(months) != 12:
+        return f"has {len(months)} months"
+    for number, month in enumerate(months, 1):
+        days = calendar.monthrange(year, number)[1]
+        if not isinstance(month, list) or len(month) != days or not all(
+                isinstance(day, list) and len(day) == 2 and all(isinstance(t, str) for t in day)
+                for day in month):
+            return f"month {number} is not {days} days of two texts"
+    for number, month in enumerate(months, 1):
+        with open(os.path.join(folder, f"{year}-{number:02d}.json"), "w", encoding="utf-8",
+                  newline="\n") as out:
+            out.write("[" + ",\n".join("[" + json_text(a) + "," + json_text(b) + "]"
+                                       for a, b in month) + "]\n")
+    return None
+
+
+def png_size(path):
+    """The picture's size, read from its PNG header, so that the page keeps
+    its layout while the picture loads."""
+    with open(path, "rb") as file:
+        head = file.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    width, height = struct.unpack(">II", head[16:24])
+    return (width, height) if width and height else None
+
+
+def environment(source_dir):
+    import jinja2
+    env = jinja2.Environment(loader=jinja2.FileSystemLoader(source_dir),
+                             autoescape=True, undefined=jinja2.StrictUndefined,
+                             trim_blocks=True, lstrip_blocks=True, keep_trailing_newline=True)
+    env.globals.update(si_size=si_size, digit_groups=digit_groups)
+    return env
+
+
+def keys(certificate=None):
+    """What the page says of the keys a release is checked with: the
+    publisher certificate's SHA-256 and the release key's fingerprint."""
+    try:
+        return {"publisher": authenticode.fingerprint(certificate
+                                                      or authenticode.publisher_certificate()),
+                "openpgp": openpgp.spaced(openpgp.fingerprint())}
+    except (authenticode.Refused, openpgp.Refused) as error:
+        raise Refused(str(error)) from None
+
+
+def render(editions, source_dir, shot, trust):
+    """The page of EDITIONS (newest first); trust is keys()."""
+    source_url = next((e.source_url for e in editions if e.source_url), "")
+    page = environment(source_dir).get_template("tavra.htm")
+    return page.render(newest=editions[0], older=editions[1:], editions=editions,
+                       debs=[e for e in editions if e.deb], source_url=source_url,
+                       issues_url=issues_url(source_url),
+                       shot={"width": shot[0], "height": shot[1]}, keys=trust,
+                       signed_sums=next((e for e in editions if e.sums_signed), None))
+
+
+def check_out(out, editions, root):
+    """Where the site may go, held; refused with the reason."""
+    real = folders.resolved(out)
+    named = f"OUT {quote(out)}"
+    holds = [(e.dist, f"is or holds the release folder {quote(e.given)}, which making the"
+                      " site afresh would delete; give a folder of its own") for e in editions]
+    holds += [(os.path.join(root, source), f"is or holds the page's sources"
+                                           f" ({quote(os.path.join(root, source))}); give a"
+                                           " folder of its own")
+              for source in ("site", "docs/screenshot.png", "LICENSE", "scripts")]
+    try:
+        folders.check_place(real, named, root, holds)
+    except folders.PlaceError as error:
+        raise Refused(str(error)) from None
+    check_contents(real, named)
+    try:
+        return folders.Held(real, named)
+    except folders.PlaceError as error:
+        raise Refused(str(error)) from None
+
+
+def check_contents(real, named):
+    if not os.path.lexists(real):
+        return
+    if not os.path.isdir(real):
+        raise Refused(f"{named} is not a folder")
+    # A made page has no template left in it; the sources of any copy of
+    # the project have (and those before the templates had placeholders).
+    try:
+        with open(os.path.join(real, "tavra.htm"), "rb") as file:
+            page = file.read()
+    except OSError:
+        page = b""
+    if re.search(rb"@[A-Z_]+@|\{[{%#]", page):
+        raise Refused(f"{named} looks like the page's sources (its tavra.htm is a template);"
+                      " give a folder of its own")
+    for name, kind in folders.walk(real):
+        if not site_file(name, kind):
+            raise Refused(f"{named} holds {quote(name)}, which is no file of a site; not"
+                          " replacing a folder that is not a site")
+
+
+def build(stage, editions, root, source_dir, certificate=None):
+    """Writes the site of EDITIONS (newest first) into the empty folder STAGE."""
+    trust = keys(certificate)
+    for name in ("tavra.htm",) + PAGE_FILES:
+        if not os.path.isfile(os.path.join(source_dir, name)):
+            raise Refused(f"the page's source {name} is missing from site/")
+    licence = os.path.join(root, "LICENSE")
+    if not os.path.isfile(licence):
+        raise Refused("the project has no LICENSE to publish")
+    shot_path = os.path.join(root, "docs", "screenshot.png")
+    shot = png_size(shot_path)
+    if shot is None:
+        raise Refused("docs/screenshot.png is no PNG picture")
+    os.mkdir(os.path.join(stage, "texty"))
+    # The files: installers and Debian packages newest first, with their sums.
+    sums = []
+    for e in editions:
+        for kind in ("installer", "deb"):
+            if e[kind]:
+                shutil.copyfile(os.path.join(e.dist, e[kind]), os.path.join(stage, e[kind]))
+                sums.append(f"{e[kind + '_sha256']}  {e[kind]}\n")
+        if e.sums_signed:
+            for name, published in (("SHA256SUMS", f"Korvana-{e.year}-SHA256SUMS"),
+                                    ("SHA256SUMS.asc", f"Korvana-{e.year}-SHA256SUMS.asc")):
+                shutil.copyfile(os.path.join(e.dist, name), os.path.join(stage, published))
+        problem = split_months(os.path.join(e.dist, e.texts), int(e.year),
+                               os.path.join(stage, "texty"))
+        if problem:
+            raise Refused(f"{quote(e.given)}/{e.texts} {quote(problem)}")
+    with open(os.path.join(stage, "SHA256SUMS"), "w", encoding="utf-8", newline="\n") as file:
+        file.write("".join(sums))
+    with open(os.path.join(stage, "tavra.htm"), "w", encoding="utf-8", newline="\n") as file:
+        file.write(render(editions, source_dir, shot, trust))
+    for name in PAGE_FILES:
+        shutil.copyfile(os.path.join(source_dir, name), os.path.join(stage, name))
+    shutil.copyfile(shot_path, os.path.join(stage, "screenshot.png"))
+    shutil.copyfile(licence, os.path.join(stage, "LICENSE"))
+    shutil.copyfile(openpgp.public_key(), os.path.join(stage, "korvana-klic.asc"))
+    openpgp.write_keyring(os.path.join(stage, "korvana-klic.gpg"))
+
+
+def make(out, dists, root=ROOT, certificate=None, step=lambda name: None):
+    """Makes the site of the release folders DISTS in OUT."""
+    editions = []
+    for given in dists:
+        edition = read_release(given, certificate)
+        for other in editions:
+            if other.year == edition.year:
+                raise Refused(f"two releases of {edition.year}: {quote(other.given)} and"
+                              f" {quote(given)}")
+        editions.append(edition)
+    editions.sort(key=lambda e: int(e.year), reverse=True)
+    held = check_out(out, editions, root)
+    try:
+        stage_name, stage = held.stage()
+        try:
+            build(stage, editions, root, os.path.join(root, "site"), certificate)
+            step("built")
+        except BaseException:
+            shutil.rmtree(stage, ignore_errors=True)
+            raise
+        try:
+            folders.replace(held, stage_name, lambda: check_contents(held.real, held.named), step)
+        except folders.PlaceError as error:
+            raise Refused(str(error)) from None
+    finally:
+        held.close()
+    return [e.year for e in editions]
