@@ -7,7 +7,9 @@
 # self-signed certificate, made here and removed afterwards, it leaves in
 # a folder whose name holds $, " and \ the program and its installer
 # signed, their signatures apart, BUILDINFO, winget manifests that fit the
-# release, and SHA256SUMS that match every file; texts put back with an
+# release, and SHA256SUMS that match every file, signed with a throwaway
+# OpenPGP release key (a signing certificate or OpenPGP key that is not
+# the publisher's is refused before anything is built); texts put back with an
 # older time at the same path are those of the next release's program and
 # page; a release that cannot be signed as asked leaves the previous
 # release as it was.
@@ -105,27 +107,70 @@ for host in "\$(touch $work/PWNED)" '`touch '"$work"'/PWNED`' 'www example.cz' '
   echo "ok     [$host] refused"
 done
 
-echo "--- a signed release for a test host"
-openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signing" \
-  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
-  -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
-  -passout pass:throwaway 2>/dev/null
+echo "--- the publisher's certificate and release key, and someone else's"
+# certificate NAME SUBJECT: a throwaway code-signing certificate and key.
+certificate() {
+  openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "$2" \
+    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+    -keyout "$work/keys/$1.key" -out "$work/keys/$1.pem" -passout pass:throwaway 2>/dev/null
+}
+# openpgp_key NAME: a throwaway OpenPGP key, its secret and public halves.
+openpgp_key() {
+  local home
+  home=$(mktemp -d)
+  gpg --homedir "$home" --batch --passphrase '' --quick-gen-key "Korvana $1 key" ed25519 sign \
+    never 2>/dev/null
+  gpg --homedir "$home" --batch --armor --export-secret-keys >"$work/keys/$1.secret.asc"
+  gpg --homedir "$home" --batch --armor --export >"$work/keys/$1.asc"
+  gpgconf --homedir "$home" --kill all
+  rm -rf "$home"
+}
+certificate publisher "/CN=Korvana test signing"
+certificate stranger "/CN=Alice Publisher"
+openpgp_key release
+openpgp_key stranger
 echo throwaway >"$work/keys/password"
+export KX_PUBLISHER_CERTIFICATE=$work/keys/publisher.pem KX_OPENPGP_PUBLIC_KEY=$work/keys/release.asc
+# not_the_publishers CASE REASON SETTING...: refused with REASON, nothing built.
+not_the_publishers() {
+  local name=$1 reason=$2
+  shift 2
+  if env KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/$name" KX_BUILD_DIR="$work/unused_build" \
+    KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_PASSWORD_FILE="$work/keys/password" "$@" \
+    "$root/scripts/release.sh" >"$work/$name.log" 2>&1; then
+    fail "$name: a release was made"
+  fi
+  grep -qF -- "$reason" "$work/$name.log" || fail "$name: not refused with '$reason': $(cat "$work/$name.log")"
+  [[ ! -e $work/unused_build && ! -e $work/$name ]] || fail "$name: something was built"
+  echo "ok     $name: refused, '$reason'"
+}
+not_the_publishers a_strangers_certificate "the certificate given is not the publisher's" \
+  KX_SIGNING_CERTIFICATE="$work/keys/stranger.pem" KX_SIGNING_KEY="$work/keys/stranger.key"
+not_the_publishers a_strangers_openpgp_key "KX_OPENPGP_KEY is not the release key" \
+  KX_OPENPGP_KEY="$work/keys/stranger.secret.asc"
+not_the_publishers a_public_key_to_sign_with "KX_OPENPGP_KEY cannot sign" \
+  KX_OPENPGP_KEY="$work/keys/release.asc"
+
+echo "--- a signed release for a test host"
 KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/build" \
-  KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" \
-  KX_SIGNING_KEY="$work/keys/key.pem" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
-  "$root/scripts/release.sh"
+  KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/publisher.pem" \
+  KX_SIGNING_KEY="$work/keys/publisher.key" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
+  KX_OPENPGP_KEY="$work/keys/release.secret.asc" "$root/scripts/release.sh"
 
 cd "$dist"
-for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS BUILDINFO KX5.EXE.sig \
+for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS SHA256SUMS.asc BUILDINFO KX5.EXE.sig \
   Korvana-2005-instalace.exe.sig; do
   [[ -s $file ]] || fail "dist/ has no $file"
 done
 sha256sum -c SHA256SUMS || fail "SHA256SUMS does not match"
-[[ $(find . -type f ! -path ./SHA256SUMS | wc -l) == $(wc -l <SHA256SUMS) ]] ||
+[[ $(find . -type f ! -path ./SHA256SUMS ! -path ./SHA256SUMS.asc | wc -l) == $(wc -l <SHA256SUMS) ]] ||
   fail "SHA256SUMS does not list every file"
+"$root/scripts/openpgp.sh" keyring "$work/keys/release.gpg"
+gpgv --homedir "$work/keys" --keyring "$work/keys/release.gpg" SHA256SUMS.asc SHA256SUMS >"$work/gpgv.log" 2>&1 ||
+  fail "SHA256SUMS.asc is not the release key's signature of SHA256SUMS: $(cat "$work/gpgv.log")"
+echo "ok     SHA256SUMS is signed with the release key"
 for file in KX5.EXE Korvana-2005-instalace.exe; do
-  osslsigncode verify -CAfile "$work/keys/certificate.pem" -in "$file" >"$work/verify.log" 2>&1 ||
+  osslsigncode verify -CAfile "$work/keys/publisher.pem" -in "$file" >"$work/verify.log" 2>&1 ||
     fail "$file is not signed with the test certificate: $(cat "$work/verify.log")"
   grep -q "Signature verification: ok" "$work/verify.log" ||
     fail "$file: $(cat "$work/verify.log")"
@@ -147,7 +192,7 @@ echo "ok     the signatures apart are those of the files"
 for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
   program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
-  watchwords_source=src/watchwords/watchwords.dat signed=yes; do
+  watchwords_source=src/watchwords/watchwords.dat signed=yes sums_signed=yes; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
 for program in compiler runtime binutils nsis osslsigncode; do

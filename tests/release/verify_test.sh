@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Tests scripts/verify_release.sh on a signed release with notes and a
 # source address for its web page, all from local repositories, with a
-# throwaway certificate made here: the untouched release is reproduced (on
-# another day, in another time zone), with the tag that holds its commit
-# named, and so is a download of a part of it (an empty .sig there counts
-# as missing; without release.txt, the files that hold the notes are named
-# as not compared); a release.txt whose notes were changed is not, nor is
-# a release with one byte of its installer changed (a name with control
-# bytes in it shown as ^X); nor is one whose installer carries a signature made for other
-# bytes; nor a genuine release whose BUILDINFO names a commit, on no
-# branch, whose source differs from the released one by one byte (refused
-# unless --any-commit is given); a BUILDINFO that cannot be rebuilt from is
-# refused, with its values shown short and safe.
+# throwaway publisher's certificate and OpenPGP release key made here: the
+# untouched release is reproduced (on another day, in another time zone),
+# with the tag that holds its commit named; a download of a part of it is
+# not, and says what it could not check (status 3); sums changed after they
+# were signed are refused first; a release.txt whose notes were changed is
+# not reproduced, nor is a release with one byte of its installer changed
+# (a name with control bytes in it shown as ^X), nor one without release.txt
+# whose page and sums were changed, nor one whose installer carries a
+# signature made for other bytes, a garbled one, or one without its
+# signer's certificate; nor a genuine release whose BUILDINFO names a
+# commit whose source differs from the released one by one byte, on a
+# branch of a remote named with --remote; that commit on a pull request's
+# ref, or on a remote's branch that is not named, is refused; a BUILDINFO
+# that cannot be rebuilt from is refused, with its values shown short and
+# safe.
 #
 #   verify_test.sh WORK [WATCHWORDS_TOOL]
 #
@@ -57,28 +61,49 @@ other_commit=$(git -C "$work/changed" rev-parse HEAD)
 git -C "$work/changed" push -q "$origin" HEAD:refs/heads/one-byte
 git -C "$origin" update-ref -d refs/heads/one-byte
 git -C "$origin" cat-file -e "$other_commit^{commit}" || fail "the commit on no branch is gone"
+# The same commit as a forge's pull request, fetched as the common refspec
+# +refs/pull/*/head:refs/remotes/origin/pr/* does, and as a branch of a
+# fork added as a remote.
+git -C "$origin" update-ref refs/pull/1/head "$other_commit"
+git -C "$origin" update-ref refs/remotes/origin/pr/1 "$other_commit"
+git -C "$origin" update-ref refs/remotes/fork/main "$other_commit"
 
 echo "--- a signed release of $commit"
 git clone -q "$origin" "$work/source"
 git -C "$work/source" checkout -q --detach "$commit"
-openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signing" \
+# The publisher's certificate, valid past the day the check is made.
+openssl req -x509 -newkey rsa:2048 -sha256 -days 60 -subj "/CN=Korvana test signing" \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" \
   -passout pass:throwaway 2>/dev/null
 echo throwaway >"$work/keys/password"
+cp "$work/keys/certificate.pem" "$work/publisher.pem"
+export KX_PUBLISHER_CERTIFICATE=$work/publisher.pem
+# The release key, made in a GNUPGHOME of its own; its public half stays.
+gnupg=$(mktemp -d)
+gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
+  ed25519 sign never 2>/dev/null
+gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
+gpg --homedir "$gnupg" --batch --armor --export >"$work/release-key.asc"
+gpgconf --homedir "$gnupg" --kill all
+rm -rf "$gnupg"
+export KX_OPENPGP_PUBLIC_KEY=$work/release-key.asc
+key_spaced=$("$root/scripts/openpgp.sh" fingerprint | sed 's/..../& /g; s/ $//')
 # Notes as a user writes them (CR LF, blanks after a line, blank lines
 # around), which the release takes in as lines of text.
 printf '\r\n- Hesla na každý den roku 2005.  \r\nPřipomínky z diáře.\r\n\r\n' >"$work/release-notes.txt"
 KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/published" KX_BUILD_DIR="$work/build" \
   KX_RELEASE_NOTES="$work/release-notes.txt" KX_SOURCE_URL=https://git.korvana.test/korvana \
   KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
-  KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
+  KX_SIGNING_PASSWORD_FILE="$work/keys/password" KX_OPENPGP_KEY="$work/keys/openpgp.secret.asc" \
   "$work/source/scripts/release.sh" >"$work/release.log" 2>&1 ||
   fail "the signed release failed: $(tail -n 30 "$work/release.log")"
-for file in KX5.EXE.sig "$installer.sig"; do
+for file in KX5.EXE.sig "$installer.sig" SHA256SUMS.asc; do
   [[ -s $work/published/$file ]] || fail "the signed release has no $file"
 done
 grep -qx "signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say it is signed"
+grep -qx "sums_signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say the sums are signed"
+grep -qx "notes=Připomínky z diáře." "$work/published/BUILDINFO" || fail "BUILDINFO does not hold the notes"
 for line in "notes=- Hesla na každý den roku 2005." "notes=Připomínky z diáře." \
   source_url=https://git.korvana.test/korvana; do
   grep -qxF "$line" "$work/published/release.txt" || fail "release.txt has no line '$line'"
@@ -105,37 +130,51 @@ verify() {
   ok "$name: status $status, '$line'"
 }
 options=()
-# replace DIST FILE: brings DIST/SHA256SUMS up to date with FILE, as
-# anyone who changed it would.
+# resum DIST FILE: brings DIST/SHA256SUMS up to date with FILE, as anyone
+# who changed it would, and leaves out the sums' signature, which only the
+# release key makes.
 resum() {
   local sums
   sums=$(cd "$1" && grep -v "  $2\$" SHA256SUMS; sha256sum "$2")
   printf '%s\n' "$sums" | LC_ALL=C sort -k2 >"$1/SHA256SUMS"
+  rm -f "$1/SHA256SUMS.asc"
 }
 
 echo "--- the untouched release, verified 30 days later in another time zone"
 verify untouched "$work/published" 0 reproduced env TZ=America/Los_Angeles faketime -f +30d
 grep -q "^commit $commit is on refs/tags/released" "$work/untouched.log" ||
   fail "untouched: the tag that holds the commit is not named: $(cat "$work/untouched.log")"
+for line in "trusted refs: refs/tags/*, refs/heads/*" \
+  "SHA256SUMS.asc: a signature of SHA256SUMS by the release key "*; do
+  grep -qx -- "$line" "$work/untouched.log" || fail "untouched: no line '$line'"
+done
 
 echo "--- a download in part: BUILDINFO, the installer, the program, the page and the sums"
-echo "    without release.txt, an empty KX5.EXE.sig"
+echo "    without release.txt and the sums' signature, an empty KX5.EXE.sig"
 mkdir -p "$work/in_part/site"
 cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE,SHA256SUMS} "$work/in_part/"
 cp "$work/published/site/tavra.htm" "$work/in_part/site/"
 : >"$work/in_part/KX5.EXE.sig"
-verify in_part "$work/in_part" 0 reproduced
-for line in "not in '$work/in_part', not compared: "{KX5.map,"KX5.EXE.sig (empty)",release.txt} \
-  "not compared: "{site/tavra.htm,SHA256SUMS}" (it holds the notes)"; do
+verify in_part "$work/in_part" 3 "not checked: release.txt (not in the download)"
+for line in "not checked: "{"KX5.map (not in the download)","KX5.EXE.sig (empty in the download)"} \
+  "not checked: SHA256SUMS.asc (not in the download: the sums' signature is not checked)"; do
   grep -qxF "$line" "$work/in_part.log" || fail "in_part: no line '$line': $(cat "$work/in_part.log")"
 done
+! grep -q "^not checked: site/tavra.htm" "$work/in_part.log" ||
+  fail "in_part: the page was not compared, though BUILDINFO holds the notes"
+
+echo "--- sums changed after the release key signed them"
+cp -r "$work/published" "$work/changed_sums"
+sed -i "1s/^[0-9a-f]/0/" "$work/changed_sums/SHA256SUMS"
+! cmp -s "$work/published/SHA256SUMS" "$work/changed_sums/SHA256SUMS" || sed -i "1s/^0/1/" "$work/changed_sums/SHA256SUMS"
+verify changed_sums "$work/changed_sums" 1 "not reproduced: SHA256SUMS.asc is not the release key's signature of SHA256SUMS (the key $key_spaced)"
 
 echo "--- release.txt with its notes changed (and its sum brought up to date)"
 cp -r "$work/published" "$work/changed_notes"
 sed -i 's/^notes=Připomínky z diáře\.$/notes=Připomínky z diáře a víc./' "$work/changed_notes/release.txt"
 ! cmp -s "$work/published/release.txt" "$work/changed_notes/release.txt" || fail "the notes did not change"
 resum "$work/changed_notes" release.txt
-verify changed_notes "$work/changed_notes" 1 "differs: release.txt (its notes are not those BUILDINFO records)"
+verify changed_notes "$work/changed_notes" 1 "differs: release.txt"
 
 echo "--- one byte of the installer changed"
 cp -r "$work/published" "$work/changed_installer"
@@ -151,6 +190,28 @@ verify changed_installer "$work/changed_installer" 1 "differs: $installer"
 grep -qxF "only in release: notes^[]0;title^G.txt" "$work/changed_installer.log" ||
   fail "changed_installer: the name with control bytes is not shown as ^X: $(cat -v "$work/changed_installer.log")"
 
+echo "--- release.txt left out, BUILDINFO's sum of the notes zeroed, the page and the sums changed"
+cp -r "$work/published" "$work/no_release_txt"
+(
+  cd "$work/no_release_txt"
+  rm release.txt SHA256SUMS.asc
+  sed -i "s/^release_notes_sha256=.*/release_notes_sha256=$(printf '%064d' 0)/" BUILDINFO
+  sed -i -e "s|href=\"$installer\"|href=\"http://elsewhere.test/$installer\"|g" \
+    -e 's/ano, Korvana test signing/ano, Official Korvana Signer/g' site/tavra.htm
+  sed -i '1s/^\(.\{63\}\)./\1x/' SHA256SUMS
+)
+for file in site/tavra.htm SHA256SUMS BUILDINFO; do
+  ! cmp -s "$work/published/$file" "$work/no_release_txt/$file" || fail "no_release_txt: $file did not change"
+done
+grep -q "elsewhere.test" "$work/no_release_txt/site/tavra.htm" &&
+  grep -q "Official Korvana Signer" "$work/no_release_txt/site/tavra.htm" ||
+  fail "no_release_txt: the page's link and signer did not change"
+verify no_release_txt "$work/no_release_txt" 1 "differs: site/tavra.htm"
+for line in "differs: SHA256SUMS" "differs: BUILDINFO" \
+  "BUILDINFO: its notes are not those its release_notes_sha256 records"; do
+  grep -qxF "$line" "$work/no_release_txt.log" || fail "no_release_txt: no line '$line'"
+done
+
 echo "--- the installer's signature replaced by one made for other bytes"
 mkdir -p "$work/misfit"
 cp "$work/published"/{BUILDINFO,KX5.EXE} "$work/misfit/"
@@ -158,19 +219,54 @@ osslsigncode remove-signature -in "$work/published/$installer" -out "$work/unsig
 osslsigncode attach-signature -sigin "$work/published/KX5.EXE.sig" -in "$work/unsigned.exe" \
   -out "$work/misfit/$installer" >/dev/null 2>&1 || true
 [[ -s $work/misfit/$installer ]] || fail "misfit: the program's signature could not be attached"
-verify misfit "$work/misfit" 1 \
-  "the signature of $installer does not fit its bytes: it was made for other bytes"
+verify misfit "$work/misfit" 1 "the signature of $installer is not the publisher's: its signature\
+ does not verify against the publisher's certificate: it is garbled, or was made for other bytes"
 
-echo "--- a genuine release whose BUILDINFO names the source with one byte changed, on no branch"
+echo "--- the installer's signature garbled, the program's without its signer's certificate"
+mkdir -p "$work/garbled"
+cp "$work/published/BUILDINFO" "$work/garbled/"
+for file in KX5.EXE "$installer"; do
+  cp "$work/published/$file.sig" "$work/garbled/$file.sig"
+  osslsigncode remove-signature -in "$work/published/$file" -out "$work/unsigned.exe" >/dev/null
+  if [[ $file == KX5.EXE ]]; then
+    python3 "$root/tests/release/garble_signature.py" --no-certificates "$work/garbled/$file.sig"
+  else
+    python3 "$root/tests/release/garble_signature.py" "$work/garbled/$file.sig"
+  fi
+  osslsigncode attach-signature -sigin "$work/garbled/$file.sig" -in "$work/unsigned.exe" \
+    -out "$work/garbled/$file" >/dev/null 2>&1 || true
+  [[ -s $work/garbled/$file ]] || fail "garbled: the spoilt signature of $file could not be attached"
+  rm "$work/unsigned.exe"
+done
+verify garbled "$work/garbled" 1 "the signature of $installer is not the publisher's: its signature\
+ does not verify against the publisher's certificate: it is garbled, or was made for other bytes"
+grep -qxF "the signature of KX5.EXE is not the publisher's: its signature holds no certificate of\
+ the signer's issuer and serial number" "$work/garbled.log" ||
+  fail "garbled: the program's signature without its certificate is not named: $(cat "$work/garbled.log")"
+
+echo "--- a genuine release whose BUILDINFO names the source with one byte changed"
 cp -r "$work/published" "$work/other_source"
 sed -i "s/^commit=.*/commit=$other_commit/" "$work/other_source/BUILDINFO"
 resum "$work/other_source" BUILDINFO
-options=(--any-commit)
+# Refused, before anything is built, on the pull request's refs and on a
+# remote's branch that is not named; rebuilt on the branch of the fork
+# named with --remote.
+proposed="pr/, pull/, pulls/, pull-requests/, merge-requests/, mr/, changes/, review/, reviews/"
+for remote in none origin; do
+  options=() trusted="refs/tags/*, refs/heads/*"
+  if [[ $remote != none ]]; then
+    options=(--remote "$remote") trusted+=", refs/remotes/$remote/* but for $proposed"
+  fi
+  verify "pull_request_$remote" "$work/other_source" 2 "trusted refs: $trusted"
+  grep -qF "is on no branch or tag of '$origin' that is trusted" "$work/pull_request_$remote.err" ||
+    fail "pull_request_$remote: not refused as on no trusted ref: $(cat "$work/pull_request_$remote.err")"
+done
+options=(--remote fork)
 verify other_source "$work/other_source" 1 "differs: KX5.EXE"
 options=()
 grep -q "differs: $installer" "$work/other_source.log" || fail "other_source: the installer is not named"
-grep -q "^commit $other_commit is on no branch or tag" "$work/other_source.log" ||
-  fail "other_source: not said that no branch holds the commit"
+grep -q "^commit $other_commit is on refs/remotes/fork/main" "$work/other_source.log" ||
+  fail "other_source: not said that the fork's branch holds the commit"
 
 echo "--- a BUILDINFO no rebuild can come from"
 # NAME@how the copy of the release is spoilt (run in it)@the start of the
@@ -191,15 +287,15 @@ done <<'CASES'
 unknown_commit@sed -i 's/^commit=.*/commit=0123456789abcdef0123456789abcdef01234567/' BUILDINFO@is not in
 commit_on_no_branch@sed -i "s/^commit=.*/commit=$other_commit/" BUILDINFO@is on no branch or tag of
 uncommitted_source@sed -i 's/^source_tree=.*/source_tree=modified/' BUILDINFO@changes not committed
-host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;touch${IFS}x/' BUILDINFO@home_page_host is not valid
-source_url_with_a_command@sed -i 's|^source_url=.*|source_url=https://x.test/$(touch${IFS}x)|' BUILDINFO@source_url is not valid
-notes_record_no_sum@sed -i 's/^release_notes_sha256=.*/release_notes_sha256=notes/' BUILDINFO@release_notes_sha256 is not valid: 'notes'
-host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@home_page_host is not valid: 'x^[[2Jy'
-texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@leaves the source
-no_name@echo =x >>BUILDINFO@is not a name=value line: '=x'
-a_name_twice@echo year=2006 >>BUILDINFO@names 'year' twice
-a_huge_line@head -c 20000000 /dev/zero | tr '\0' x >>BUILDINFO@bytes long: not a release's
-a_long_line@printf 'x%.0s' {1..5000} >>BUILDINFO@is not a name=value line: 'xxxx
+host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;touch${IFS}x/' BUILDINFO@BUILDINFO: home_page_host has a value that cannot be right
+source_url_with_a_command@sed -i 's|^source_url=.*|source_url=https://x.test/$(touch${IFS}x)|' BUILDINFO@BUILDINFO: source_url has a value that cannot be right
+notes_record_no_sum@sed -i 's/^release_notes_sha256=.*/release_notes_sha256=notes/' BUILDINFO@or nothing): 'notes'
+host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@: 'x^[[2Jy'
+texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@BUILDINFO: watchwords_source has a value that cannot be right
+no_name@echo =x >>BUILDINFO@BUILDINFO: not a name=value line: '=x'
+a_name_twice@echo year=2006 >>BUILDINFO@BUILDINFO gives year twice
+a_huge_line@head -c 20000000 /dev/zero | tr '\0' x >>BUILDINFO@BUILDINFO is over 64 KiB: not a release's
+a_long_line@printf 'x%.0s' {1..5000} >>BUILDINFO@BUILDINFO: not a name=value line: 'xxxx
 CASES
 mkdir "$work/release"$'\e[2J'
 status=0
