@@ -97,8 +97,11 @@ def holders(mirror, commit, remotes):
     if found.returncode != 0:
         raise Cannot("the repository's refs cannot be read: "
                      + quote(found.stderr.decode("utf-8", "replace").strip()))
-    refs = os.fsdecode(found.stdout).splitlines()
-    return [ref for ref in refs if trusted(ref, remotes)]
+    refs = [ref for ref in os.fsdecode(found.stdout).splitlines() if trusted(ref, remotes)]
+    # Tags first, then local branches, then the remotes': the strongest first.
+    order = {pattern: number for number, pattern in enumerate(trusted_refs(remotes))}
+    return sorted(refs, key=lambda ref: (min(n for p, n in order.items()
+                                             if ref.startswith(p + "/")), ref))
 
 
 def listed(names, limit=10):

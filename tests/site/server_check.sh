@@ -61,6 +61,8 @@ tavra.htm|text/html; charset=utf-8|no-cache|-
 styl.css|text/css; charset=utf-8|no-cache|-
 tavra.js|application/javascript; charset=utf-8|no-cache|-
 SHA256SUMS|text/plain; charset=utf-8|no-cache|-
+korvana-klic.asc|text/plain; charset=utf-8|no-cache|-
+korvana-klic.gpg|application/octet-stream|no-cache|-
 $texts|application/json|public, max-age=86400|-
 screenshot.png|image/png|public, max-age=86400|-
 $installer|application/octet-stream|public, max-age=86400|attachment
