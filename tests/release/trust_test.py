@@ -184,9 +184,11 @@ class SignerTest(unittest.TestCase):
 
     def test_the_projects_certificate(self):
         pinned = authenticode.PINNED
-        self.assertEqual(len(authenticode.fingerprint(pinned)), 95)
         with open(pinned, "rb") as file:
             self.assertNotIn(b"PRIVATE", file.read())
+        # The fingerprint the docs give is the certificate's.
+        with open(os.path.join(ROOT, "docs", "releases.md"), encoding="utf-8") as file:
+            self.assertIn(authenticode.fingerprint(pinned), file.read())
 
 
 class OpenPGPTest(unittest.TestCase):
@@ -251,9 +253,14 @@ class OpenPGPTest(unittest.TestCase):
     def test_fingerprint(self):
         _, public, fpr = self.keys["release"]
         self.assertEqual(openpgp.fingerprint(public), fpr)
-        self.assertEqual(len(openpgp.fingerprint(openpgp.PINNED)), 40)
         with open(openpgp.PINNED, "rb") as file:
             self.assertNotIn(b"PRIVATE", file.read())
+        # The fingerprint the docs give is the project's key's, as gpg
+        # shows it (two halves of five groups).
+        spaced = openpgp.spaced(openpgp.fingerprint(openpgp.PINNED))
+        halves = spaced[:24] + " " + spaced[24:]
+        with open(os.path.join(ROOT, "docs", "releases.md"), encoding="utf-8") as file:
+            self.assertIn(halves, file.read())
 
     def test_refusals(self):
         for name, key in [("no key", os.path.join(self.work, "missing.asc")),

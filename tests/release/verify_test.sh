@@ -144,10 +144,9 @@ echo "--- the untouched release, verified 30 days later in another time zone"
 verify untouched "$work/published" 0 reproduced env TZ=America/Los_Angeles faketime -f +30d
 grep -q "^commit $commit is on refs/tags/released" "$work/untouched.log" ||
   fail "untouched: the tag that holds the commit is not named: $(cat "$work/untouched.log")"
-for line in "trusted refs: refs/tags/*, refs/heads/*" \
-  "SHA256SUMS.asc: a signature of SHA256SUMS by the release key "*; do
-  grep -qx -- "$line" "$work/untouched.log" || fail "untouched: no line '$line'"
-done
+grep -qxF "trusted refs: refs/tags/*, refs/heads/*" "$work/untouched.log" &&
+  grep -qxF "SHA256SUMS.asc: a signature of SHA256SUMS by the release key $key_spaced" \
+    "$work/untouched.log" || fail "untouched: the trusted refs or the sums' signature not named"
 
 echo "--- a download in part: BUILDINFO, the installer, the program, the page and the sums"
 echo "    without release.txt and the sums' signature, an empty KX5.EXE.sig"
