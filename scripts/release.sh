@@ -56,58 +56,15 @@ fail() {
   exit 1
 }
 
-# The folders as they physically are, so that no link or ".." hides what a
-# path names; a part that does not exist yet is taken as written.
-dist=$(realpath -m -- "${KX_DIST_DIR:-$root/dist}")
+# The release's records, the page and the folders are the release tool's
+# (scripts/release_tool); it needs only Python to check the folder.
+[[ -x /usr/bin/python3 ]] || "$root/scripts/install_native_tools.sh"
+records=(/usr/bin/python3 "$root/scripts/release_tool")
+dist=${KX_DIST_DIR:-$root/dist}
 build=$(realpath -m -- "${KX_BUILD_DIR:-$root/build/release}")
-within() { [[ $1 == "$2" || $1 == "$2"/* ]]; } # within PATH FOLDER: PATH is FOLDER or in it
-# Where the release may go: checked before anything is built, as what it
-# replaces is gone afterwards.
-check_dist_place() {
-  local named
-  named="KX_DIST_DIR $(quote "$dist")"
-  [[ $dist != / ]] || fail "$named is the root folder"
-  ! within "$root" "$dist" || fail "$named holds the source $(quote "$root")"
-  ! within "$build" "$dist" || fail "$named holds the build folder $(quote "$build")"
-  ! within "$dist" "$build" || fail "$named lies in the build folder $(quote "$build")"
-  # In the source, a folder of the release's own: at its top (dist/, the
-  # default, or dist-2006/, say) or where git ignores it (build/…), never
-  # among the source's own folders.
-  if within "$dist" "$root" && [[ ${dist%/*} != "$root" ]]; then
-    if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
-      git -C "$root" check-ignore -q -- "$dist/" ||
-        fail "$named lies in a folder of the source; give one at its top or outside it"
-    else
-      within "$dist" "$root/build" ||
-        fail "$named lies in a folder of the source; give one at its top or outside it"
-    fi
-  fi
-}
-# What may be replaced: nothing, an empty folder, or a previous release,
-# which holds BUILDINFO and no file but those its SHA256SUMS lists.
-check_dist_contents() {
-  local named line entry kind name
-  named="KX_DIST_DIR $(quote "$dist")"
-  [[ -e $dist || -L $dist ]] || return 0
-  [[ -d $dist ]] || fail "$named is not a folder"
-  [[ -n $(find "$dist" -mindepth 1 -print -quit) ]] || return 0
-  [[ -f $dist/BUILDINFO && -f $dist/SHA256SUMS ]] ||
-    fail "$named is not empty and no release (it has no BUILDINFO and SHA256SUMS):" \
-      "a release replaces only an empty folder or a previous release"
-  declare -A listed=()
-  while IFS= read -r line; do
-    if [[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]]; then listed[${BASH_REMATCH[1]}]=1; fi
-  done <"$dist/SHA256SUMS"
-  while IFS= read -r -d '' entry; do
-    kind=${entry%% *} name=${entry#* }
-    [[ $kind == d ]] && continue
-    [[ $kind == f && ($name == SHA256SUMS || -n ${listed[$name]+set}) ]] ||
-      fail "$named holds $(quote "$name"), which is no file of the release there:" \
-        "a release replaces only an empty folder or a previous release"
-  done < <(find "$dist" -mindepth 1 -printf '%y %P\0')
-}
-check_dist_place
-check_dist_contents
+# Where the release may go, checked before anything is built, and held: the
+# folder found here is the one replaced at the end, or none.
+hold=$("${records[@]}" check-place release "$dist" "$build") || exit 1
 
 # The release's one time stamp; nothing else reads the clock.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}
@@ -227,49 +184,35 @@ sign() {
   osslsigncode extract-signature -in "$file" -out "$file.sig" >/dev/null
 }
 
-# The release is made here, and moved to KX_DIST_DIR once it is whole.
-release_dist=$dist
-dist=$work/dist
-mkdir -- "$dist"
-cp -- "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$dist/"
+# The release is made here, and put in KX_DIST_DIR's place once it is whole.
+made=$work/dist
+mkdir -- "$made"
+cp -- "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$made/"
 # The program is signed before it goes into the installer, so that the
 # installed copy is signed too.
-sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
-"$root/installer/make_installer.sh" "$dist/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
-  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$dist/$installer"
-sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
-"$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
+sign "$made/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
+"$root/installer/make_installer.sh" "$made/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
+  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$made/$installer"
+sign "$made/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 # The console edition as a Debian package, for the same edition and host.
-KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$dist" >/dev/null
-# Every file of the release, in an order that no locale changes.
-write_sums() {
-  local sums
-  sums=$(cd "$dist" && find . -type f ! -path ./SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
-    xargs -d '\n' sha256sum)
-  printf '%s\n' "$sums" >"$dist/SHA256SUMS"
-}
-# Beside the release, what the web page is made of; BUILDINFO records the
-# page's settings from it. Then the page itself, which takes the installer's
-# sum from SHA256SUMS; then the sums of all.
+KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$made" >/dev/null
+# Beside the release, what the web page is made of (release.txt and the
+# texts), then the winget manifests and BUILDINFO, which take the page's
+# settings from it; then the page itself, which takes the installer's sum
+# from SHA256SUMS; then the sums of all.
 KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
-  "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
+  "${records[@]}" release-txt "$made" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
-"$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
-write_sums
-"$root/scripts/site.sh" "$dist/site" "$dist"
-write_sums
+"${records[@]}" winget "$made"
+"${records[@]}" buildinfo "$build/win32/edition.env" "$made"
+"${records[@]}" sums "$made"
+"${records[@]}" site "$made/site" "$made" >/dev/null
+"${records[@]}" sums "$made"
 
-# The whole release in KX_DIST_DIR's place; what is there is checked again,
-# as the build took a while.
-made=$dist
-dist=$release_dist
-check_dist_contents
-if [[ -d $dist ]]; then
-  find "$dist" -mindepth 1 -delete
-else
-  mkdir -p -- "$dist"
-fi
-find "$made" -mindepth 1 -maxdepth 1 -exec mv -t "$dist" -- {} +
+# The whole release in KX_DIST_DIR's place, if that is still the folder
+# checked before the build and still holds nothing but a release.
+"${records[@]}" replace release "$dist" "$made" "$hold" || exit 1
+dist=$(realpath -m -- "$dist")
 
 echo "release of Korvana $KX_EDITION_YEAR for http://$host/ in $(quote "$dist"):"
 ls -l -- "$dist"

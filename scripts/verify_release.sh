@@ -69,7 +69,8 @@ declare -A info=()
 line_number=0
 while IFS= read -r line || [[ -n $line ]]; do
   line_number=$((line_number + 1))
-  [[ -z $line || $line == "#"* ]] && continue
+  # The notes (a line each) are taken from release.txt below.
+  [[ -z $line || $line == "#"* || $line == notes=* ]] && continue
   [[ $line =~ ^([a-z][a-z0-9_]*)=(.*)$ ]] ||
     fail "BUILDINFO line $line_number is not a name=value line: $(quote "$line")"
   [[ -z ${info[${BASH_REMATCH[1]}]+set} ]] || fail "BUILDINFO names $(quote "${BASH_REMATCH[1]}") twice"

@@ -117,7 +117,7 @@ def _replace(arguments):
     dist, made, token = arguments[1:]
     real = folders.resolved(dist)
     named = f"KX_DIST_DIR {quote(real)}"
-    held = folders.Held(real, named)
+    held = folders.Held(real, named, create=True)
     try:
         held.still(token)
         stage_name, stage = held.stage()

@@ -47,7 +47,8 @@ def _git_top(root):
 def check_place(real, named, root, holds=()):
     """Refuses, with the reason, a place that making a folder afresh would
     harm: the root folder, one that holds the source or any of HOLDS (pairs
-    of a path and the words for it), or one inside a folder of the source.
+    of a path and what to say of the place when it holds that path), or
+    one inside a folder of the source.
     In the source, only a folder of its own may be given: at its top (dist/,
     dist-2006/) or where git ignores it (build/…)."""
     root = os.path.realpath(root)
@@ -57,7 +58,7 @@ def check_place(real, named, root, holds=()):
         raise PlaceError(f"{named} holds the source {quote(root)}")
     for path, words in holds:
         if within(path, real):
-            raise PlaceError(f"{named} holds {words}")
+            raise PlaceError(f"{named} {words}")
     if within(real, root) and os.path.dirname(real) != root:
         if _git_top(root) == root:
             ignored = subprocess.run(["git", "-C", root, "check-ignore", "-q", "--", real + "/"],
@@ -74,20 +75,22 @@ class Held:
     """A place held by what it physically is: its parent folder open, and
     the folder there (or that there was none) by device and inode."""
 
-    def __init__(self, real, named):
+    def __init__(self, real, named, create=False):
         self.real = real
         self.named = named
         self.name = os.path.basename(real)
         self.parent = os.path.dirname(real)
+        self.parent_fd = None
+        self.parent_id = None
+        self.id = None
+        if create:
+            os.makedirs(self.parent, exist_ok=True)
         try:
             self.parent_fd = os.open(self.parent, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
+        except FileNotFoundError:
+            return  # nothing there yet, not even the folder it goes in
         except OSError as error:
-            if error.errno == errno.ENOENT:
-                os.makedirs(self.parent, exist_ok=True)
-                self.parent_fd = os.open(self.parent,
-                                         os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
-            else:
-                raise PlaceError(f"{named}: its folder cannot be opened ({error.strerror})")
+            raise PlaceError(f"{named}: its folder cannot be opened ({error.strerror})")
         parent = os.fstat(self.parent_fd)
         self.parent_id = (parent.st_dev, parent.st_ino)
         self.id = self._now()
@@ -104,25 +107,39 @@ class Held:
     def token(self):
         """The hold as one word, for a caller that checks it again later in
         another process (release.sh: before the build, and after it)."""
+        parent = "-:-" if self.parent_id is None else f"{self.parent_id[0]}:{self.parent_id[1]}"
         here = "-:-" if self.id is None else f"{self.id[0]}:{self.id[1]}"
         path = hashlib.sha256(self.real.encode("utf-8", "surrogateescape")).hexdigest()[:16]
-        return f"{self.parent_id[0]}:{self.parent_id[1]}:{here}:{path}"
+        return f"{parent}:{here}:{path}"
+
+    def _changed(self):
+        raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
+                         " (a link or another folder took its place): nothing is put there")
 
     def still(self, token=None):
         """Refuses if the place is no longer what was held (or what TOKEN
         says was held): a link or another folder in its place, or in its
-        parent's."""
-        if token is not None and token != self.token():
-            raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
-                             " (a link or another folder took its place): nothing is put there")
-        now = self._now()
+        parent's. Where there was no folder to put it in, there must still
+        be nothing in the place."""
+        if token is not None:
+            then = token.split(":")
+            now = self.token().split(":")
+            if len(then) != 5 or then[4] != now[4]:
+                self._changed()
+            if then[:2] == ["-", "-"]:
+                if self.id is not None:
+                    self._changed()
+            elif then != now:
+                self._changed()
+        if self.parent_fd is None:
+            return
         try:
             parent = os.stat(self.parent, follow_symlinks=False)
         except OSError:
             parent = None
-        if now != self.id or parent is None or (parent.st_dev, parent.st_ino) != self.parent_id:
-            raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
-                             " (a link or another folder took its place): nothing is put there")
+        if self._now() != self.id or parent is None or \
+                (parent.st_dev, parent.st_ino) != self.parent_id:
+            self._changed()
 
     def at(self, name):
         """A path to NAME in the held parent folder, whatever now lies on
@@ -140,7 +157,8 @@ class Held:
         return stage, self.at(stage)
 
     def close(self):
-        os.close(self.parent_fd)
+        if self.parent_fd is not None:
+            os.close(self.parent_fd)
 
 
 _RENAME_NOREPLACE = 1

@@ -261,7 +261,7 @@ def check_out(out, editions, root):
         raise Refused(str(error)) from None
     check_contents(real, named)
     try:
-        return folders.Held(real, named)
+        return folders.Held(real, named, create=True)
     except folders.PlaceError as error:
         raise Refused(str(error)) from None
 
