@@ -3,7 +3,8 @@
 # installer, the program's map file (for looking up the addresses of a
 # failure report), SHA256SUMS, BUILDINFO (what it was built from and with),
 # the winget manifests, the release's metadata and texts for the web page,
-# and the page itself in dist/site/ (scripts/site.sh); with a certificate
+# and the page itself in dist/site/ (the release tool, scripts/release_tool,
+# writes these records and the page); with a certificate
 # given, the program and the installer are signed with Authenticode
 # (osslsigncode), and their signatures are also written apart (FILE.sig),
 # for scripts/verify_release.sh. The same commit and settings give the same
@@ -42,9 +43,11 @@
 #   KX_SOURCE_URL              the http(s) address of the source, for the web
 #                              page (optional)
 #
-# The release is made in a folder of its own in the build folder and takes
-# the place of KX_DIST_DIR's contents only once it is whole: a failed
-# release leaves KX_DIST_DIR as it was.
+# The release is made in a folder of its own in the build folder and, once
+# it is whole, swapped into KX_DIST_DIR's place with one rename (the release
+# tool's replace): a failed release leaves KX_DIST_DIR as it was, and one
+# whose KX_DIST_DIR was replaced by a link or another folder meanwhile puts
+# nothing there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 # shellcheck source=quote.sh

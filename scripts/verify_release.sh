@@ -12,8 +12,9 @@
 # at least, with the .sig files of a signed release; each file in it is
 # compared, and those of the release that are not there are named (an
 # empty .sig counts as not there). The notes of the web page are taken from
-# its release.txt and checked against BUILDINFO's record of them; without
-# release.txt, the files that hold them are named as not compared. REPOSITORY is a git repository holding
+# its release.txt, else from BUILDINFO (which records them from format 2
+# on), and checked against BUILDINFO's record of their SHA-256; without
+# either, the files that hold them are named as not compared. REPOSITORY is a git repository holding
 # the release's commit: by default the one this script is in. The commit
 # must be on one of its branches (remote-tracking ones too) or tags: the
 # commit's own scripts are run, and a commit that only lies about in the
@@ -168,6 +169,15 @@ if [[ -f $release_txt && ! -L $release_txt ]] && (($(stat -c %s -- "$release_txt
     )
     [[ -z $bad_note ]] || notes_differ ": a line no release holds, $(quote "$bad_note")"
   fi
+elif grep -q '^notes=' -- "$dist/BUILDINFO"; then
+  # A BUILDINFO of format 2 records the notes themselves.
+  notes_file=$work/notes.txt
+  sed -n 's/^notes=//p' -- "$dist/BUILDINFO" >"$notes_file"
+  [[ $(sha256sum <"$notes_file" | cut -d' ' -f1) == "$notes_sha" ]] ||
+    fail "BUILDINFO: its notes are not those its release_notes_sha256 records"
+  while IFS= read -r line; do
+    sound_note "$line" || fail "BUILDINFO: notes is not valid: $(quote "$line")"
+  done <"$notes_file"
 elif [[ -n $notes_sha ]]; then
   notes_unknown=yes
   echo "the release was made with notes, which only its release.txt holds, and $(quote "$dist")" \

@@ -4,8 +4,8 @@
 # throwaway certificate made here: the untouched release is reproduced (on
 # another day, in another time zone), with the tag that holds its commit
 # named, and so is a download of a part of it (an empty .sig there counts
-# as missing; without release.txt, the files that hold the notes are named
-# as not compared); a release.txt whose notes were changed is not, nor is
+# as missing; without release.txt, the notes are BUILDINFO's and the files
+# that hold them are compared too); a release.txt whose notes were changed is not, nor is
 # a release with one byte of its installer changed (a name with control
 # bytes in it shown as ^X); nor is one whose installer carries a signature made for other
 # bytes; nor a genuine release whose BUILDINFO names a commit, on no
@@ -125,10 +125,12 @@ cp "$work/published"/{BUILDINFO,"$installer",KX5.EXE,SHA256SUMS} "$work/in_part/
 cp "$work/published/site/tavra.htm" "$work/in_part/site/"
 : >"$work/in_part/KX5.EXE.sig"
 verify in_part "$work/in_part" 0 reproduced
-for line in "not in '$work/in_part', not compared: "{KX5.map,"KX5.EXE.sig (empty)",release.txt} \
-  "not compared: "{site/tavra.htm,SHA256SUMS}" (it holds the notes)"; do
+for line in "not in '$work/in_part', not compared: "{KX5.map,"KX5.EXE.sig (empty)",release.txt}; do
   grep -qxF "$line" "$work/in_part.log" || fail "in_part: no line '$line': $(cat "$work/in_part.log")"
 done
+# The notes come from BUILDINFO: every file that holds them is compared.
+! grep -q "it holds the notes" "$work/in_part.log" ||
+  fail "in_part: files left uncompared for the notes: $(cat "$work/in_part.log")"
 
 echo "--- release.txt with its notes changed (and its sum brought up to date)"
 cp -r "$work/published" "$work/changed_notes"
