@@ -9,7 +9,7 @@ import shutil
 import unittest
 from unittest import mock
 
-from support import OLD_RELEASE, ROOT, scratch
+from support import OLD_RELEASE, ROOT, scratch, state
 from release_tool import cli, records, schema, signature, site
 from release_tool.metadata import sha256_of
 
@@ -114,6 +114,25 @@ class PageTest(unittest.TestCase):
         with self.assertRaisesRegex(site.Refused, "is of format 9, and this tool reads formats"):
             site.make(self.out, [self.old, self.new])
         self.assertFalse(os.path.exists(self.out))
+
+    def test_a_link_swapped_in_while_the_site_is_built(self):
+        site.make(self.out, [self.old])
+        before = state(self.out)
+        other = os.path.join(self.work, "other")
+        os.makedirs(other)
+        with open(os.path.join(other, "KX5.EXE"), "w", encoding="utf-8") as file:
+            file.write("someone's program\n")
+
+        def swap(step):
+            if step == "built":
+                os.rename(self.out, self.out + "-aside")
+                os.symlink(other, self.out)
+        with self.assertRaisesRegex(site.Refused, "no longer the folder it was"):
+            site.make(self.out, [self.old, self.new], step=swap)
+        self.assertEqual(os.listdir(other), ["KX5.EXE"])
+        self.assertEqual(state(self.out + "-aside"), before)
+        self.assertEqual(sorted(os.listdir(self.work)),
+                         ["dist-2005", "dist-2008", "other", "www", "www-aside"])
 
     def test_sizes(self):
         for number, size in ((0, "0 B"), (999, "999 B"), (1000, "1,0 kB"), (174104, "174,1 kB"),
