@@ -166,3 +166,8 @@ def main(arguments):
     except (metadata.Refused, site.Refused, folders.PlaceError, records.RecordError) as error:
         print(f"{prefix}: {error}", file=sys.stderr)
         return 1
+    except OSError as error:
+        # A file that cannot be read or written: said plainly, not as a trace.
+        where = f" {quote(error.filename)}" if error.filename else ""
+        print(f"{prefix}:{where} {error.strerror or error}", file=sys.stderr)
+        return 1

@@ -98,8 +98,13 @@ class Held:
             raise PlaceError(f"{named} is not a folder")
 
     def _now(self):
+        return self.now(self.name)
+
+    def now(self, name):
+        """What NAME in the held parent folder is: device, inode and whether
+        it is a folder; None when there is nothing of that name."""
         try:
-            found = os.stat(self.name, dir_fd=self.parent_fd, follow_symlinks=False)
+            found = os.stat(name, dir_fd=self.parent_fd, follow_symlinks=False)
         except FileNotFoundError:
             return None
         return (found.st_dev, found.st_ino, stat.S_ISDIR(found.st_mode))
@@ -187,7 +192,13 @@ def replace(held, stage_name, check=None, step=lambda name: None):
         raise
     step("checked")
     if held.id is None:
-        _renameat2(held.parent_fd, stage_name, held.name, _RENAME_NOREPLACE)
+        try:
+            _renameat2(held.parent_fd, stage_name, held.name, _RENAME_NOREPLACE)
+        except OSError as error:
+            shutil.rmtree(held.at(stage_name), ignore_errors=True)
+            if error.errno == errno.EEXIST:
+                held._changed()
+            raise
         step("swapped")
         return
     try:
@@ -196,19 +207,33 @@ def replace(held, stage_name, check=None, step=lambda name: None):
         if error.errno not in (errno.EINVAL, errno.ENOSYS):
             shutil.rmtree(held.at(stage_name), ignore_errors=True)
             raise
-        # A file system without the exchange: the old folder aside first,
-        # and back if the new one cannot take its place.
-        aside = stage_name + ".old"
-        os.rename(held.name, aside, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
-        try:
-            os.rename(stage_name, held.name, src_dir_fd=held.parent_fd,
-                      dst_dir_fd=held.parent_fd)
-        except OSError:
-            os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
-            raise
-        stage_name = aside
+    else:
+        # What the exchange took out of the place must be the folder held:
+        # else something took its place in the last instant, and goes back.
+        if held.now(stage_name) != held.id:
+            _renameat2(held.parent_fd, stage_name, held.name, _RENAME_EXCHANGE)
+            shutil.rmtree(held.at(stage_name), ignore_errors=True)
+            held._changed()
+        step("swapped")
+        shutil.rmtree(held.at(stage_name))
+        step("removed")
+        return
+    # A file system without the exchange: the old folder aside first, and
+    # back if the new one cannot take its place.
+    aside = stage_name + ".old"
+    os.rename(held.name, aside, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+    if held.now(aside) != held.id:
+        os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+        shutil.rmtree(held.at(stage_name), ignore_errors=True)
+        held._changed()
+    try:
+        os.rename(stage_name, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+    except OSError:
+        os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+        shutil.rmtree(held.at(stage_name), ignore_errors=True)
+        raise
     step("swapped")
-    shutil.rmtree(held.at(stage_name))
+    shutil.rmtree(held.at(aside))
     step("removed")
 
 

@@ -92,6 +92,27 @@ class ReplaceTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(path))
                 os.unlink(self.out) if swap == "link" else os.rmdir(self.out)
 
+    def test_a_link_swapped_in_at_the_last_instant_goes_back(self):
+        # Between the last check and the rename: what the rename took out of
+        # the place is looked at, and put back when it is not the folder held.
+        other = os.path.join(self.work, "other")
+        fill(other, {"KX5.EXE": "someone's program\n"})
+        held = folders.Held(self.out, "OUT")
+        name, path = held.stage()
+        fill(path, NEW)
+
+        def swap(step):
+            if step == "checked":
+                os.rename(self.out, self.out + "-aside")
+                os.symlink(other, self.out)
+        with self.assertRaisesRegex(folders.PlaceError, "no longer the folder it was"):
+            folders.replace(held, name, step=swap)
+        held.close()
+        self.assertEqual(os.readlink(self.out), other)
+        self.assertEqual(os.listdir(other), ["KX5.EXE"])
+        self.assertEqual(state(self.out + "-aside"), self.before)
+        self.assertEqual(sorted(os.listdir(self.work)), ["other", "out", "out-aside"])
+
     def test_a_failure_before_the_swap_leaves_the_old_folder(self):
         held = folders.Held(self.out, "OUT")
         name, path = held.stage()
