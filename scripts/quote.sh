@@ -5,9 +5,15 @@
 #
 #   shown TEXT    TEXT cut to 200 characters (then "…"), each control
 #                 byte as ^X (^A … ^_, DEL as ^?), any other character
-#                 that is not printable (or no UTF-8) as its bytes, \xHH
+#                 that is not printable (or no UTF-8) as its bytes, \xHH,
+#                 and so is a direction control (U+061C, U+200E, U+200F,
+#                 U+202A … U+202E, U+2066 … U+2069), which would turn the
+#                 text around it on the screen
 #   quote TEXT    the same in single quotes
 #   shown_lines   standard input, each line as shown gives it
+
+# The direction controls, which the locale counts as printable.
+kx_direction_controls=$'\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069'
 
 shown() {
   local LC_ALL=C.UTF-8
@@ -16,14 +22,14 @@ shown() {
     text=${text:0:200}
     more=…
   fi
-  if [[ $text != *[^[:print:]]* ]]; then
+  if [[ $text != *[^[:print:]]* && $text != *["$kx_direction_controls"]* ]]; then
     printf '%s%s\n' "$text" "$more"
     return
   fi
   for ((i = 0; i < ${#text}; i++)); do
     char=${text:i:1}
     printf -v code '%d' "'$char" 2>/dev/null || code=-1
-    if [[ $char == [[:print:]] ]]; then
+    if [[ $char == [[:print:]] && $char != ["$kx_direction_controls"] ]]; then
       :
     elif ((code >= 0 && code < 32)); then
       printf -v char "\\$(printf '%03o' $((code + 64)))"

@@ -3,7 +3,8 @@
 # installer, the program's map file (for looking up the addresses of a
 # failure report), SHA256SUMS, BUILDINFO (what it was built from and with),
 # the winget manifests, the release's metadata and texts for the web page,
-# and the page itself in dist/site/ (scripts/site.sh); with a certificate
+# and the page itself in dist/site/ (the release tool, scripts/release_tool,
+# writes these records and the page); with a certificate
 # given, the program and the installer are signed with Authenticode
 # (osslsigncode), and their signatures are also written apart (FILE.sig),
 # for scripts/verify_release.sh; with an OpenPGP key given, SHA256SUMS is
@@ -34,6 +35,10 @@
 #                              project's keys/openpgp-public-key.asc or
 #   KX_OPENPGP_PUBLIC_KEY      this armoured public key
 #   KX_OPENPGP_PASSWORD_FILE   a file holding that key's passphrase, if any
+#   KX_SUMS_SIGNED             yes: BUILDINFO records that the sums were
+#                              signed, though no key is given here (a
+#                              rebuild of a release whose SHA256SUMS.asc
+#                              was not downloaded; verify_release.sh)
 #   KX_DIST_DIR                where the release goes (default dist/): a
 #                              folder that is missing, empty or a previous
 #                              release, which it replaces; never /, one that
@@ -57,9 +62,11 @@
 #   KX_SOURCE_URL              the http(s) address of the source, for the web
 #                              page (optional)
 #
-# The release is made in a folder of its own in the build folder and takes
-# the place of KX_DIST_DIR's contents only once it is whole: a failed
-# release leaves KX_DIST_DIR as it was.
+# The release is made in a folder of its own in the build folder and, once
+# it is whole, swapped into KX_DIST_DIR's place with one rename (the release
+# tool's replace): a failed release leaves KX_DIST_DIR as it was, and one
+# whose KX_DIST_DIR was replaced by a link or another folder meanwhile puts
+# nothing there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 # shellcheck source=quote.sh
@@ -71,59 +78,15 @@ fail() {
   exit 1
 }
 
-# The folders as they physically are, so that no link or ".." hides what a
-# path names; a part that does not exist yet is taken as written.
-dist=$(realpath -m -- "${KX_DIST_DIR:-$root/dist}")
+# The release's records, the page and the folders are the release tool's
+# (scripts/release_tool); it needs only Python to check the folder.
+[[ -x /usr/bin/python3 ]] || "$root/scripts/install_native_tools.sh"
+records=(/usr/bin/python3 "$root/scripts/release_tool")
+dist=${KX_DIST_DIR:-$root/dist}
 build=$(realpath -m -- "${KX_BUILD_DIR:-$root/build/release}")
-within() { [[ $1 == "$2" || $1 == "$2"/* ]]; } # within PATH FOLDER: PATH is FOLDER or in it
-# Where the release may go: checked before anything is built, as what it
-# replaces is gone afterwards.
-check_dist_place() {
-  local named
-  named="KX_DIST_DIR $(quote "$dist")"
-  [[ $dist != / ]] || fail "$named is the root folder"
-  ! within "$root" "$dist" || fail "$named holds the source $(quote "$root")"
-  ! within "$build" "$dist" || fail "$named holds the build folder $(quote "$build")"
-  ! within "$dist" "$build" || fail "$named lies in the build folder $(quote "$build")"
-  # In the source, a folder of the release's own: at its top (dist/, the
-  # default, or dist-2006/, say) or where git ignores it (build/…), never
-  # among the source's own folders.
-  if within "$dist" "$root" && [[ ${dist%/*} != "$root" ]]; then
-    if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
-      git -C "$root" check-ignore -q -- "$dist/" ||
-        fail "$named lies in a folder of the source; give one at its top or outside it"
-    else
-      within "$dist" "$root/build" ||
-        fail "$named lies in a folder of the source; give one at its top or outside it"
-    fi
-  fi
-}
-# What may be replaced: nothing, an empty folder, or a previous release,
-# which holds BUILDINFO and no file but those its SHA256SUMS lists (and
-# their signature, SHA256SUMS.asc).
-check_dist_contents() {
-  local named line entry kind name
-  named="KX_DIST_DIR $(quote "$dist")"
-  [[ -e $dist || -L $dist ]] || return 0
-  [[ -d $dist ]] || fail "$named is not a folder"
-  [[ -n $(find "$dist" -mindepth 1 -print -quit) ]] || return 0
-  [[ -f $dist/BUILDINFO && -f $dist/SHA256SUMS ]] ||
-    fail "$named is not empty and no release (it has no BUILDINFO and SHA256SUMS):" \
-      "a release replaces only an empty folder or a previous release"
-  declare -A listed=()
-  while IFS= read -r line; do
-    if [[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]]; then listed[${BASH_REMATCH[1]}]=1; fi
-  done <"$dist/SHA256SUMS"
-  while IFS= read -r -d '' entry; do
-    kind=${entry%% *} name=${entry#* }
-    [[ $kind == d ]] && continue
-    [[ $kind == f && ($name == SHA256SUMS || $name == SHA256SUMS.asc || -n ${listed[$name]+set}) ]] ||
-      fail "$named holds $(quote "$name"), which is no file of the release there:" \
-        "a release replaces only an empty folder or a previous release"
-  done < <(find "$dist" -mindepth 1 -printf '%y %P\0')
-}
-check_dist_place
-check_dist_contents
+# Where the release may go, checked before anything is built, and held: the
+# folder found here is the one replaced at the end, or none.
+hold=$("${records[@]}" check-place release "$dist" "$build") || exit 1
 
 # The release's one time stamp; nothing else reads the clock.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}
@@ -184,7 +147,10 @@ if ((${#signing[@]})); then
       "signed by the publisher or not at all; KX_PUBLISHER_CERTIFICATE names another" \
       "publisher's certificate ($(shown "$(cat "$probe/log")"))"
 fi
-sums_signed=no
+# Whether BUILDINFO records signed sums: a rebuild is told so
+# (KX_SUMS_SIGNED), as it makes no signature of its own.
+sums_signed=${KX_SUMS_SIGNED:-no}
+[[ $sums_signed == yes || $sums_signed == no ]] || fail "KX_SUMS_SIGNED is yes or no"
 if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
   echo probe >"$probe/probe.txt"
   "$root/scripts/openpgp.sh" sign "$probe/probe.txt" "$probe/probe.txt.asc" ||
@@ -277,58 +243,43 @@ sign() {
   osslsigncode extract-signature -in "$file" -out "$file.sig" >/dev/null
 }
 
-# The release is made here, and moved to KX_DIST_DIR once it is whole.
-release_dist=$dist
-dist=$work/dist
-mkdir -- "$dist"
-cp -- "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$dist/"
+# The release is made here, and put in KX_DIST_DIR's place once it is whole.
+made=$work/dist
+mkdir -- "$made"
+cp -- "$build/win32/$KX_EDITION_EXE" "$build/win32/$stem.map" "$made/"
 # The program is signed before it goes into the installer, so that the
 # installed copy is signed too.
-sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
-"$root/installer/make_installer.sh" "$dist/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
-  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$dist/$installer"
-sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
-"$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
+sign "$made/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
+"$root/installer/make_installer.sh" "$made/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
+  "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$made/$installer"
+sign "$made/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 # The console edition as a Debian package, for the same edition and host.
-KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$dist" >/dev/null
-# Every file of the release, in an order that no locale changes.
-write_sums() {
-  local sums
-  sums=$(cd "$dist" && find . -type f ! -path ./SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
-    xargs -d '\n' sha256sum)
-  printf '%s\n' "$sums" >"$dist/SHA256SUMS"
-}
-# Beside the release, what the web page is made of; BUILDINFO records the
-# page's settings from it. Then the page itself, which takes the installer's
-# sum from SHA256SUMS; then the sums of all.
+KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$made" >/dev/null
+# Beside the release, what the web page is made of (release.txt and the
+# texts), then the winget manifests and BUILDINFO, which take the page's
+# settings from it; then the page itself, which takes the installer's sum
+# from SHA256SUMS; then the sums of all.
 KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
-  "$root/scripts/release_metadata.sh" "$dist" "$tool" "$texts" "$KX_EDITION_YEAR" \
+  "${records[@]}" release-txt "$made" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
-KX_SUMS_SIGNED=$sums_signed /usr/bin/python3 "$root/scripts/release_tool" buildinfo \
-  "$build/win32/edition.env" "$dist"
-write_sums
-"$root/scripts/site.sh" "$dist/site" "$dist"
-write_sums
+"${records[@]}" winget "$made"
+KX_SUMS_SIGNED=$sums_signed "${records[@]}" buildinfo "$build/win32/edition.env" "$made"
+"${records[@]}" sums "$made"
+"${records[@]}" site "$made/site" "$made" >/dev/null
+"${records[@]}" sums "$made"
 # The sums signed: anew with the release key, or the published signature
 # put back (a rebuild's, which verify_release.sh checks against the sums).
 if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
-  "$root/scripts/openpgp.sh" sign "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc" ||
+  "$root/scripts/openpgp.sh" sign "$made/SHA256SUMS" "$made/SHA256SUMS.asc" ||
     fail "SHA256SUMS could not be signed"
-elif [[ $sums_signed == yes ]]; then
-  cp -- "$signatures/SHA256SUMS.asc" "$dist/SHA256SUMS.asc"
+elif [[ -n ${KX_ATTACH_SIGNATURES:-} && -f $signatures/SHA256SUMS.asc ]]; then
+  cp -- "$signatures/SHA256SUMS.asc" "$made/SHA256SUMS.asc"
 fi
 
-# The whole release in KX_DIST_DIR's place; what is there is checked again,
-# as the build took a while.
-made=$dist
-dist=$release_dist
-check_dist_contents
-if [[ -d $dist ]]; then
-  find "$dist" -mindepth 1 -delete
-else
-  mkdir -p -- "$dist"
-fi
-find "$made" -mindepth 1 -maxdepth 1 -exec mv -t "$dist" -- {} +
+# The whole release in KX_DIST_DIR's place, if that is still the folder
+# checked before the build and still holds nothing but a release.
+"${records[@]}" replace release "$dist" "$made" "$hold" || exit 1
+dist=$(realpath -m -- "$dist")
 
 echo "release of Korvana $KX_EDITION_YEAR for http://$host/ in $(quote "$dist"):"
 ls -l -- "$dist"

@@ -5,6 +5,8 @@
 #   scripts/test_tier.sh native      the native suite: the logic through the scripted
 #                                    platform, the console host, the editors' tool;
 #                                    the house style (clang-format, shellcheck)
+#   scripts/test_tier.sh tool        the release tool's own tests: its schema's rules
+#                                    (against the build's), records, page and folders
 #   scripts/test_tier.sh packager    the same in a packager's plain Release build
 #   scripts/test_tier.sh sanitize    the native suite under AddressSanitizer and UBSan,
 #                                    with each fuzz target's corpus replayed
@@ -49,7 +51,7 @@ windows() {
 
 tier=${1:-}
 case $tier in
-  native | packager | sanitize | fuzz) "$root/scripts/install_native_tools.sh" ;;
+  native | packager | sanitize | fuzz | tool) "$root/scripts/install_native_tools.sh" ;;
   wine | installer | next-year | release)
     "$root/scripts/install_native_tools.sh"
     "$root/scripts/install_windows_tools.sh"
@@ -70,6 +72,11 @@ case $tier in
     native
     ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
     "$root/tests/style_check.sh"
+    ;;
+  tool)
+    # Debian's Python, with Debian's Jinja2.
+    /usr/bin/python3 -m unittest discover -s "$root/tests/release/tool" \
+      -t "$root/tests/release/tool"
     ;;
   packager)
     cmake -S "$root" -B "$build/packager" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -123,7 +130,7 @@ case $tier in
       { status=$?; ((status != 75)) || echo "another checkout's package test held the lock for 30 minutes" >&2; exit "$status"; }
     ;;
   *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -9,15 +9,17 @@ reads osslsigncode's messages.
 
 The publisher's certificate is the one the project keeps,
 keys/publisher-certificate.pem, unless KX_PUBLISHER_CERTIFICATE names
-another (a PEM file holding one certificate): tests and forks sign with
-their own.
+another PEM file: tests and forks sign with their own. Such a file holds
+the publisher's certificate, and may hold the ones it had before (a
+code-signing certificate is renewed every few years, and the releases it
+signed stay the publisher's): the first is the current one.
 
 Run as python3 -m release_tool.authenticode (scripts/signer.sh does):
 
     signer FILE       the signer's common name (else the whole subject);
                       nothing for a file that is not signed
-    fingerprint       the publisher certificate's SHA-256, as
-                      colon-separated hexadecimal pairs
+    fingerprint       the SHA-256 of the publisher's certificate (each, a
+                      line each), as colon-separated hexadecimal pairs
 
 Exit status of signer: 0 signed by the publisher (or not signed at all), 3
 signed, but not in a way that verifies against the publisher's certificate
@@ -48,14 +50,14 @@ class NotPublishers(Exception):
 
 
 def publisher_certificate():
-    """The path of the publisher's certificate, checked to hold exactly one."""
+    """The path of the publisher's certificates, checked to hold some."""
     path = os.environ.get("KX_PUBLISHER_CERTIFICATE") or PINNED
     certificates_in(path)
     return os.path.abspath(path)
 
 
 def certificates_in(path):
-    """The DER bytes of the one certificate a PEM file holds."""
+    """The DER bytes of each certificate a PEM file holds (one at least)."""
     try:
         with open(path, "rb") as file:
             text = file.read(1 << 20)
@@ -63,20 +65,32 @@ def certificates_in(path):
         raise Refused(f"no publisher's certificate at {quote(path)}: {error.strerror}")
     blocks = re.findall(rb"-----BEGIN CERTIFICATE-----\s*(.*?)\s*-----END CERTIFICATE-----",
                         text, re.S)
-    if len(blocks) != 1:
-        raise Refused(f"{quote(path)} holds {len(blocks)} PEM certificates, not the one of"
-                      " the publisher")
-    try:
-        der = base64.b64decode(re.sub(rb"\s+", b"", blocks[0]), validate=True)
-        parse_certificate(der)
-    except (ValueError, base64.binascii.Error):
-        raise Refused(f"{quote(path)} holds no readable certificate")
-    return der
+    if not blocks:
+        raise Refused(f"{quote(path)} holds no PEM certificate of the publisher")
+    found = []
+    for block in blocks:
+        try:
+            der = base64.b64decode(re.sub(rb"\s+", b"", block), validate=True)
+            parse_certificate(der)
+        except (ValueError, base64.binascii.Error):
+            raise Refused(f"{quote(path)} holds a certificate that cannot be read")
+        found.append(der)
+    return found
+
+
+def fingerprints(path):
+    """The SHA-256 of each certificate in a PEM file, as colon-separated
+    hexadecimal pairs."""
+    found = []
+    for der in certificates_in(path):
+        digest = hashlib.sha256(der).hexdigest().upper()
+        found.append(":".join(digest[i:i + 2] for i in range(0, len(digest), 2)))
+    return found
 
 
 def fingerprint(path):
-    digest = hashlib.sha256(certificates_in(path)).hexdigest().upper()
-    return ":".join(digest[i:i + 2] for i in range(0, len(digest), 2))
+    """The SHA-256 of the (current) publisher's certificate: the first."""
+    return fingerprints(path)[0]
 
 
 # A reader of DER, enough for a PKCS#7 signature and its certificates.
@@ -249,7 +263,7 @@ def signer(file, ca=None):
                                  "-CAfile", ca, pem], capture_output=True)
         if issued.returncode != 0:
             raise NotPublishers(f"it is signed by {quote(name)}, whose certificate is not the"
-                                f" publisher's (SHA-256 {fingerprint(ca)})")
+                                f" publisher's (SHA-256 {', '.join(fingerprints(ca))})")
         raise NotPublishers("its signature does not verify against the publisher's certificate:"
                             " it is garbled, or was made for other bytes")
 
@@ -267,7 +281,7 @@ def main(argv):
                 sys.stdout.write(name)
             return 0
         if len(argv) in (1, 2) and argv[0] == "fingerprint":
-            print(fingerprint(argv[1] if len(argv) == 2 else publisher_certificate()))
+            print("\n".join(fingerprints(argv[1] if len(argv) == 2 else publisher_certificate())))
             return 0
     except Refused as error:
         print(f"signer: {error}", file=sys.stderr)

@@ -117,7 +117,7 @@ def _replace(arguments):
     dist, made, token = arguments[1:]
     real = folders.resolved(dist)
     named = f"KX_DIST_DIR {quote(real)}"
-    held = folders.Held(real, named)
+    held = folders.Held(real, named, create=True)
     try:
         held.still(token)
         stage_name, stage = held.stage()
@@ -165,4 +165,9 @@ def main(arguments):
         return 2
     except (metadata.Refused, site.Refused, folders.PlaceError, records.RecordError) as error:
         print(f"{prefix}: {error}", file=sys.stderr)
+        return 1
+    except OSError as error:
+        # A file that cannot be read or written: said plainly, not as a trace.
+        where = f" {quote(error.filename)}" if error.filename else ""
+        print(f"{prefix}:{where} {error.strerror or error}", file=sys.stderr)
         return 1

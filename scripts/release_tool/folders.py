@@ -47,7 +47,8 @@ def _git_top(root):
 def check_place(real, named, root, holds=()):
     """Refuses, with the reason, a place that making a folder afresh would
     harm: the root folder, one that holds the source or any of HOLDS (pairs
-    of a path and the words for it), or one inside a folder of the source.
+    of a path and what to say of the place when it holds that path), or
+    one inside a folder of the source.
     In the source, only a folder of its own may be given: at its top (dist/,
     dist-2006/) or where git ignores it (build/…)."""
     root = os.path.realpath(root)
@@ -57,7 +58,7 @@ def check_place(real, named, root, holds=()):
         raise PlaceError(f"{named} holds the source {quote(root)}")
     for path, words in holds:
         if within(path, real):
-            raise PlaceError(f"{named} holds {words}")
+            raise PlaceError(f"{named} {words}")
     if within(real, root) and os.path.dirname(real) != root:
         if _git_top(root) == root:
             ignored = subprocess.run(["git", "-C", root, "check-ignore", "-q", "--", real + "/"],
@@ -74,20 +75,22 @@ class Held:
     """A place held by what it physically is: its parent folder open, and
     the folder there (or that there was none) by device and inode."""
 
-    def __init__(self, real, named):
+    def __init__(self, real, named, create=False):
         self.real = real
         self.named = named
         self.name = os.path.basename(real)
         self.parent = os.path.dirname(real)
+        self.parent_fd = None
+        self.parent_id = None
+        self.id = None
+        if create:
+            os.makedirs(self.parent, exist_ok=True)
         try:
             self.parent_fd = os.open(self.parent, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
+        except FileNotFoundError:
+            return  # nothing there yet, not even the folder it goes in
         except OSError as error:
-            if error.errno == errno.ENOENT:
-                os.makedirs(self.parent, exist_ok=True)
-                self.parent_fd = os.open(self.parent,
-                                         os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
-            else:
-                raise PlaceError(f"{named}: its folder cannot be opened ({error.strerror})")
+            raise PlaceError(f"{named}: its folder cannot be opened ({error.strerror})")
         parent = os.fstat(self.parent_fd)
         self.parent_id = (parent.st_dev, parent.st_ino)
         self.id = self._now()
@@ -95,8 +98,13 @@ class Held:
             raise PlaceError(f"{named} is not a folder")
 
     def _now(self):
+        return self.now(self.name)
+
+    def now(self, name):
+        """What NAME in the held parent folder is: device, inode and whether
+        it is a folder; None when there is nothing of that name."""
         try:
-            found = os.stat(self.name, dir_fd=self.parent_fd, follow_symlinks=False)
+            found = os.stat(name, dir_fd=self.parent_fd, follow_symlinks=False)
         except FileNotFoundError:
             return None
         return (found.st_dev, found.st_ino, stat.S_ISDIR(found.st_mode))
@@ -104,25 +112,39 @@ class Held:
     def token(self):
         """The hold as one word, for a caller that checks it again later in
         another process (release.sh: before the build, and after it)."""
+        parent = "-:-" if self.parent_id is None else f"{self.parent_id[0]}:{self.parent_id[1]}"
         here = "-:-" if self.id is None else f"{self.id[0]}:{self.id[1]}"
         path = hashlib.sha256(self.real.encode("utf-8", "surrogateescape")).hexdigest()[:16]
-        return f"{self.parent_id[0]}:{self.parent_id[1]}:{here}:{path}"
+        return f"{parent}:{here}:{path}"
+
+    def _changed(self):
+        raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
+                         " (a link or another folder took its place): nothing is put there")
 
     def still(self, token=None):
         """Refuses if the place is no longer what was held (or what TOKEN
         says was held): a link or another folder in its place, or in its
-        parent's."""
-        if token is not None and token != self.token():
-            raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
-                             " (a link or another folder took its place): nothing is put there")
-        now = self._now()
+        parent's. Where there was no folder to put it in, there must still
+        be nothing in the place."""
+        if token is not None:
+            then = token.split(":")
+            now = self.token().split(":")
+            if len(then) != 5 or then[4] != now[4]:
+                self._changed()
+            if then[:2] == ["-", "-"]:
+                if self.id is not None:
+                    self._changed()
+            elif then != now:
+                self._changed()
+        if self.parent_fd is None:
+            return
         try:
             parent = os.stat(self.parent, follow_symlinks=False)
         except OSError:
             parent = None
-        if now != self.id or parent is None or (parent.st_dev, parent.st_ino) != self.parent_id:
-            raise PlaceError(f"{self.named} is no longer the folder it was when the build began"
-                             " (a link or another folder took its place): nothing is put there")
+        if self._now() != self.id or parent is None or \
+                (parent.st_dev, parent.st_ino) != self.parent_id:
+            self._changed()
 
     def at(self, name):
         """A path to NAME in the held parent folder, whatever now lies on
@@ -140,7 +162,8 @@ class Held:
         return stage, self.at(stage)
 
     def close(self):
-        os.close(self.parent_fd)
+        if self.parent_fd is not None:
+            os.close(self.parent_fd)
 
 
 _RENAME_NOREPLACE = 1
@@ -169,7 +192,13 @@ def replace(held, stage_name, check=None, step=lambda name: None):
         raise
     step("checked")
     if held.id is None:
-        _renameat2(held.parent_fd, stage_name, held.name, _RENAME_NOREPLACE)
+        try:
+            _renameat2(held.parent_fd, stage_name, held.name, _RENAME_NOREPLACE)
+        except OSError as error:
+            shutil.rmtree(held.at(stage_name), ignore_errors=True)
+            if error.errno == errno.EEXIST:
+                held._changed()
+            raise
         step("swapped")
         return
     try:
@@ -178,26 +207,40 @@ def replace(held, stage_name, check=None, step=lambda name: None):
         if error.errno not in (errno.EINVAL, errno.ENOSYS):
             shutil.rmtree(held.at(stage_name), ignore_errors=True)
             raise
-        # A file system without the exchange: the old folder aside first,
-        # and back if the new one cannot take its place.
-        aside = stage_name + ".old"
-        os.rename(held.name, aside, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
-        try:
-            os.rename(stage_name, held.name, src_dir_fd=held.parent_fd,
-                      dst_dir_fd=held.parent_fd)
-        except OSError:
-            os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
-            raise
-        stage_name = aside
+    else:
+        # What the exchange took out of the place must be the folder held:
+        # else something took its place in the last instant, and goes back.
+        if held.now(stage_name) != held.id:
+            _renameat2(held.parent_fd, stage_name, held.name, _RENAME_EXCHANGE)
+            shutil.rmtree(held.at(stage_name), ignore_errors=True)
+            held._changed()
+        step("swapped")
+        shutil.rmtree(held.at(stage_name))
+        step("removed")
+        return
+    # A file system without the exchange: the old folder aside first, and
+    # back if the new one cannot take its place.
+    aside = stage_name + ".old"
+    os.rename(held.name, aside, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+    if held.now(aside) != held.id:
+        os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+        shutil.rmtree(held.at(stage_name), ignore_errors=True)
+        held._changed()
+    try:
+        os.rename(stage_name, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+    except OSError:
+        os.rename(aside, held.name, src_dir_fd=held.parent_fd, dst_dir_fd=held.parent_fd)
+        shutil.rmtree(held.at(stage_name), ignore_errors=True)
+        raise
     step("swapped")
-    shutil.rmtree(held.at(stage_name))
+    shutil.rmtree(held.at(aside))
     step("removed")
 
 
 def release_contents(real, named):
     """What a release may replace: nothing, an empty folder, or a previous
     release, which holds BUILDINFO and no file but those its SHA256SUMS
-    lists."""
+    lists (and their signature, SHA256SUMS.asc)."""
     if not os.path.lexists(real):
         return
     if not os.path.isdir(real):
@@ -218,7 +261,7 @@ def release_contents(real, named):
     for name, kind in walk(real):
         if kind == "d":
             continue
-        if kind != "f" or (name != "SHA256SUMS" and name not in listed):
+        if kind != "f" or (name not in ("SHA256SUMS", "SHA256SUMS.asc") and name not in listed):
             raise PlaceError(f"{named} holds {quote(name)}, which is no file of the release"
                              " there: a release replaces only an empty folder or a previous"
                              " release")

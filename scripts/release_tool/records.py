@@ -117,12 +117,15 @@ def read(record, path, shown_name=None):
 
 def text_of(record, given):
     """A record's text in its newest format from the given values (a field
-    not given is left out; a repeated one is a list), checked as reading
-    checks it: what the tool writes, it reads back."""
+    not given, None, is left out, and so is an empty one that its rule
+    refuses where the record need not give it; a repeated one is a list),
+    checked as reading checks it: what the tool writes, it reads back."""
     lines = list(record.comments) + [f"format={record.format}"]
     for name, field in record.fields.items():
         value = given.get(name)
         if value is None or (field.repeated and not value):
+            continue
+        if value == "" and not field.repeated and not field.required and not field.rule(""):
             continue
         for one in (value if field.repeated else [value]):
             lines.append(f"{name}={one}")

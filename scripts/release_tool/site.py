@@ -5,12 +5,15 @@
 Each DIST is a folder that scripts/release.sh left: its installer,
 SHA256SUMS (with SHA256SUMS.asc when the release key signed it),
 release.txt, texts-YEAR.json and, when the edition has one, its Debian
-package. OUT is then the whole site, to be copied as it is to
-the web host: what PUBLISHED names.
+package. OUT is then the whole site, to be copied as it is to the web
+host: the page, its stylesheet, script and picture, LICENSE, every
+edition's installer and Debian package, SHA256SUMS of those, each
+edition's signed sums, the release key, and texty/YEAR-MM.json, the texts
+of each month of each year (PUBLISHERS).
 
 The page is site/tavra.htm, a Jinja2 template with autoescaping on, and
 its partials in site/parts/ (an edition's fields in edition.htm); nothing
-here writes markup. The same releases give the same bytes: the page takes
+here writes markup. What else the site holds is PUBLISHERS's. The same releases give the same bytes: the page takes
 its dates from the releases' metadata and lists the editions newest first.
 What the page says of a release is checked against the release's own
 files; who signed an installer is read from the installer's signature,
@@ -41,24 +44,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 # The page's own files besides tavra.htm, published as they are from site/.
 PAGE_FILES = ("styl.css", "tavra.js")
-# Every name a site holds, as a pattern and its kind (f a file, d a folder),
-# and what it is: a file added to the site is added here, and written by
-# build() below.
-PUBLISHED = (
-    ("tavra.htm", "f", "the page, from site/tavra.htm and site/parts/"),
-    *((name, "f", "the page's own file, from site/") for name in PAGE_FILES),
-    ("screenshot.png", "f", "the program's picture, docs/screenshot.png"),
-    ("LICENSE", "f", "the licence"),
-    ("SHA256SUMS", "f", "the sums of the installers and Debian packages"),
-    ("Korvana-*-instalace.exe", "f", "each edition's installer"),
-    ("korvana-*.deb", "f", "each edition's Debian package"),
-    ("Korvana-*-SHA256SUMS", "f", "each edition's SHA256SUMS, where the release key signed it"),
-    ("Korvana-*-SHA256SUMS.asc", "f", "its signature, SHA256SUMS.asc of the release"),
-    ("korvana-klic.asc", "f", "the release key, armoured (keys/openpgp-public-key.asc)"),
-    ("korvana-klic.gpg", "f", "the release key as a keyring for gpgv"),
-    ("texty", "d", "the texts, a file a month"),
-    ("texty/*.json", "f", "the texts of a month of a year"),
-)
 
 
 class Refused(Exception):
@@ -67,11 +52,15 @@ class Refused(Exception):
 
 def site_file(name, kind):
     """A name and kind that a site holds (PUBLISHED)."""
-    return any(_matches(pattern, name) and kind == want for pattern, want, _ in PUBLISHED)
+    return any(_matches(pattern, name) and (kind == want or want == "*")
+               for pattern, want in PUBLISHED)
 
 
 def _matches(pattern, name):
-    # "*" stands for a part of one name, never for a "/".
+    # "*" stands for a part of one name, never for a "/"; a pattern that
+    # ends in "/**" stands for everything below its folder.
+    if pattern.endswith("/**"):
+        return name.startswith(pattern[:-2])
     return pattern.count("/") == name.count("/") and fnmatch.fnmatchcase(name, pattern)
 
 
@@ -257,11 +246,12 @@ def environment(source_dir):
 
 
 def keys(certificate=None):
-    """What the page says of the keys a release is checked with: the
-    publisher certificate's SHA-256 and the release key's fingerprint."""
+    """What the page says of the keys a release is checked with: the SHA-256
+    of each of the publisher's certificates and the release key's
+    fingerprint."""
     try:
-        return {"publisher": authenticode.fingerprint(certificate
-                                                      or authenticode.publisher_certificate()),
+        return {"publisher": authenticode.fingerprints(certificate
+                                                       or authenticode.publisher_certificate()),
                 "openpgp": openpgp.spaced(openpgp.fingerprint())}
     except (authenticode.Refused, openpgp.Refused) as error:
         raise Refused(str(error)) from None
@@ -294,7 +284,7 @@ def check_out(out, editions, root):
         raise Refused(str(error)) from None
     check_contents(real, named)
     try:
-        return folders.Held(real, named)
+        return folders.Held(real, named, create=True)
     except folders.PlaceError as error:
         raise Refused(str(error)) from None
 
@@ -320,45 +310,105 @@ def check_contents(real, named):
                           " replacing a folder that is not a site")
 
 
-def build(stage, editions, root, source_dir, certificate=None):
-    """Writes the site of EDITIONS (newest first) into the empty folder STAGE."""
-    trust = keys(certificate)
-    for name in ("tavra.htm",) + PAGE_FILES:
-        if not os.path.isfile(os.path.join(source_dir, name)):
-            raise Refused(f"the page's source {name} is missing from site/")
-    licence = os.path.join(root, "LICENSE")
-    if not os.path.isfile(licence):
-        raise Refused("the project has no LICENSE to publish")
-    shot_path = os.path.join(root, "docs", "screenshot.png")
-    shot = png_size(shot_path)
-    if shot is None:
-        raise Refused("docs/screenshot.png is no PNG picture")
-    os.mkdir(os.path.join(stage, "texty"))
-    # The files: installers and Debian packages newest first, with their sums.
+class Making:
+    """The site being made: the empty folder STAGE it is written into, the
+    editions (newest first), the project and the page's sources."""
+
+    def __init__(self, stage, editions, root, source_dir, certificate=None):
+        self.stage = stage
+        self.editions = editions
+        self.root = root
+        self.source_dir = source_dir
+        # The publisher's certificate (None: authenticode.py's default).
+        self.certificate = certificate
+
+    def path(self, *names):
+        return os.path.join(self.stage, *names)
+
+
+def _downloads(making):
+    # The installers and Debian packages newest first, with their sums.
     sums = []
-    for e in editions:
+    for e in making.editions:
         for kind in ("installer", "deb"):
             if e[kind]:
-                shutil.copyfile(os.path.join(e.dist, e[kind]), os.path.join(stage, e[kind]))
+                shutil.copyfile(os.path.join(e.dist, e[kind]), making.path(e[kind]))
                 sums.append(f"{e[kind + '_sha256']}  {e[kind]}\n")
+    with open(making.path("SHA256SUMS"), "w", encoding="utf-8", newline="\n") as file:
+        file.write("".join(sums))
+
+
+def _texts(making):
+    os.mkdir(making.path("texty"))
+    for e in making.editions:
+        problem = split_months(os.path.join(e.dist, e.texts), int(e.year), making.path("texty"))
+        if problem:
+            raise Refused(f"{quote(e.given)}/{e.texts} {quote(problem)}")
+
+
+def _page(making):
+    for name in ("tavra.htm",) + PAGE_FILES:
+        if not os.path.isfile(os.path.join(making.source_dir, name)):
+            raise Refused(f"the page's source {name} is missing from site/")
+    shot = png_size(os.path.join(making.root, "docs", "screenshot.png"))
+    if shot is None:
+        raise Refused("docs/screenshot.png is no PNG picture")
+    with open(making.path("tavra.htm"), "w", encoding="utf-8", newline="\n") as file:
+        file.write(render(making.editions, making.source_dir, shot, keys(making.certificate)))
+    for name in PAGE_FILES:
+        shutil.copyfile(os.path.join(making.source_dir, name), making.path(name))
+    shutil.copyfile(os.path.join(making.root, "docs", "screenshot.png"),
+                    making.path("screenshot.png"))
+
+
+def _signed_sums(making):
+    # Each edition's sums with their OpenPGP signature, where there is one.
+    for e in making.editions:
         if e.sums_signed:
             for name, published in (("SHA256SUMS", f"Korvana-{e.year}-SHA256SUMS"),
                                     ("SHA256SUMS.asc", f"Korvana-{e.year}-SHA256SUMS.asc")):
-                shutil.copyfile(os.path.join(e.dist, name), os.path.join(stage, published))
-        problem = split_months(os.path.join(e.dist, e.texts), int(e.year),
-                               os.path.join(stage, "texty"))
-        if problem:
-            raise Refused(f"{quote(e.given)}/{e.texts} {quote(problem)}")
-    with open(os.path.join(stage, "SHA256SUMS"), "w", encoding="utf-8", newline="\n") as file:
-        file.write("".join(sums))
-    with open(os.path.join(stage, "tavra.htm"), "w", encoding="utf-8", newline="\n") as file:
-        file.write(render(editions, source_dir, shot, trust))
-    for name in PAGE_FILES:
-        shutil.copyfile(os.path.join(source_dir, name), os.path.join(stage, name))
-    shutil.copyfile(shot_path, os.path.join(stage, "screenshot.png"))
-    shutil.copyfile(licence, os.path.join(stage, "LICENSE"))
-    shutil.copyfile(openpgp.public_key(), os.path.join(stage, "korvana-klic.asc"))
-    openpgp.write_keyring(os.path.join(stage, "korvana-klic.gpg"))
+                shutil.copyfile(os.path.join(e.dist, name), making.path(published))
+
+
+def _release_key(making):
+    # The key that signed them, armoured, and as a keyring for gpgv.
+    try:
+        shutil.copyfile(openpgp.public_key(), making.path("korvana-klic.asc"))
+        openpgp.write_keyring(making.path("korvana-klic.gpg"))
+    except openpgp.Refused as error:
+        raise Refused(str(error)) from None
+
+
+def _licence(making):
+    licence = os.path.join(making.root, "LICENSE")
+    if not os.path.isfile(licence):
+        raise Refused("the project has no LICENSE to publish")
+    shutil.copyfile(licence, making.path("LICENSE"))
+
+
+# What a site holds, one entry for each part of it: the names it writes (a
+# pattern and its kind: f a file, d a folder, * either; "*" in a pattern is a
+# part of one name, "/**" at its end everything below a folder) and the
+# function that writes them into the site being made (Making), in this
+# order. A file added to the site is an entry here.
+PUBLISHERS = (
+    ((("Korvana-*-instalace.exe", "f"), ("korvana-*.deb", "f"), ("SHA256SUMS", "f")),
+     _downloads),
+    ((("texty", "d"), ("texty/*.json", "f")), _texts),
+    ((("tavra.htm", "f"), *((name, "f") for name in PAGE_FILES), ("screenshot.png", "f")),
+     _page),
+    ((("LICENSE", "f"),), _licence),
+    ((("Korvana-*-SHA256SUMS", "f"), ("Korvana-*-SHA256SUMS.asc", "f")), _signed_sums),
+    ((("korvana-klic.asc", "f"), ("korvana-klic.gpg", "f")), _release_key),
+)
+PUBLISHED = tuple(name for names, _ in PUBLISHERS for name in names)
+
+
+def build(stage, editions, root, source_dir, certificate=None):
+    """Writes the site of EDITIONS (newest first) into the empty folder STAGE."""
+    making = Making(stage, editions, root, source_dir, certificate)
+    for _, publish in PUBLISHERS:
+        publish(making)
 
 
 def make(out, dists, root=ROOT, certificate=None, step=lambda name: None):

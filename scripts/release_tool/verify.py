@@ -318,6 +318,7 @@ def rebuild_and_compare(work, dist, given_dist, repository, info, any_commit, re
         KX_PRODUCT_VERSION=info.product_version,
         KX_WATCHWORDS_TOOL=os.environ.get("KX_WATCHWORDS_TOOL", ""),
         KX_PUBLISHER_CERTIFICATE=certificate, KX_OPENPGP_PUBLIC_KEY=release_key,
+        KX_SUMS_SIGNED=info.sums_signed or "no",
         KX_DIST_DIR=rebuild, KX_BUILD_DIR=os.path.join(work, "build"))
     with open(os.path.join(work, "release.log"), "wb") as log:
         made = subprocess.run([os.path.join(source, "scripts", "release.sh")], env=environment,

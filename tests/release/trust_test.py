@@ -162,12 +162,29 @@ class SignerTest(unittest.TestCase):
                 if status:
                     self.assertIn("has no signature of the publisher's", done.stderr)
 
-    def test_publisher_certificate_holds_one(self):
-        both = os.path.join(self.work, "both.pem")
-        with open(both, "w") as out:
-            for certificate in (self.fixture.publisher[0], self.fixture.stranger[0]):
-                out.write(open(certificate).read())
-        for name, path in [("two certificates", both), ("none", self.fixture.program),
+    def test_the_publishers_earlier_certificate(self):
+        # The current certificate first, the one it had before after it:
+        # both sign for the publisher, a stranger still does not.
+        f = self.fixture
+        renewed = self.certificate_file("renewed.pem", f.same_serial[0], f.publisher[0])
+        self.assertEqual(len(authenticode.fingerprints(renewed)), 2)
+        self.assertEqual(authenticode.signer(f.signed("old.exe", f.publisher), renewed),
+                         "Korvana test publisher")
+        self.assertEqual(authenticode.signer(f.signed("new.exe", f.same_serial), renewed),
+                         "Official Korvana Signer")
+        with self.assertRaises(authenticode.NotPublishers):
+            authenticode.signer(f.signed("stranger.exe", f.stranger), renewed)
+
+    def certificate_file(self, name, *certificates):
+        path = os.path.join(self.work, name)
+        with open(path, "w") as out:
+            for certificate in certificates:
+                with open(certificate) as file:
+                    out.write(file.read())
+        return path
+
+    def test_no_publishers_certificate(self):
+        for name, path in [("no certificate", self.fixture.program),
                            ("no file", os.path.join(self.work, "missing.pem"))]:
             with self.subTest(name):
                 os.environ["KX_PUBLISHER_CERTIFICATE"] = path

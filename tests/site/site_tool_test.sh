@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Tests scripts/site.sh and scripts/release_metadata.sh with small release
-# folders made here: a tiny Windows program as the installer, signed with a
-# throwaway certificate whose name is full of markup, and metadata written
-# by release_metadata.sh. It checks what the page says of each release
+# Tests the release tool's page (scripts/site.sh) and release.txt with small
+# release folders made here: a tiny Windows program as the installer, signed
+# with a throwaway certificate whose name is full of markup, and metadata
+# written by the tool's release-txt. It checks what the page says of each release
 # (the signer from the signature, notes, source, sizes, the Debian package,
 # the texts a month a file), what site.sh refuses (each case leaving the
 # output folder as it was), where it will not make a site (a release
-# folder, the page's sources, someone else's files) and how it takes an
-# output path that looks like an option, holds a backslash or is a link;
+# folder, the page's sources, someone else's files, a folder of the source
+# that git does not ignore) and how it takes an output path that looks like
+# an option, holds a backslash or is a link; a release made before release.txt
+# had a format, beside a new one;
 # then, in headless Chromium, that the markup-laden values show as text
 # with nothing injected.
 #
@@ -36,7 +38,7 @@ trap 'rm -rf "$work/keys"' EXIT
 # sources can only harm the copy.
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/docs" "$work/keys"
-cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh,release_fields.sh,release_metadata.sh} "$tree/scripts/"
+cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh} "$tree/scripts/"
 cp -r "$root/scripts/release_tool" "$tree/scripts/"
 cp -r "$root/site" "$tree/site"
 cp "$root/docs/screenshot.png" "$tree/docs/"
@@ -55,9 +57,11 @@ printf -- '- %s\r\n%s\r\n\r\n' "$note_1" "$note_2" >"$work/notes.txt"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -utf8 -subj "/CN=$signer" \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" -nodes 2>/dev/null
-# The publisher is this run's; someone else signs with a certificate of
-# their own.
-export KX_PUBLISHER_CERTIFICATE=$work/keys/certificate.pem
+# The publisher is this run's, with the certificate it signed the kept old
+# release with before; someone else signs with a certificate of their own.
+cat "$work/keys/certificate.pem" "$root/tests/release/fixtures/release-2005-format-1.certificate.pem" \
+  >"$work/publisher.pem"
+export KX_PUBLISHER_CERTIFICATE=$work/publisher.pem
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Alice Publisher" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/keys/stranger.key" \
   -out "$work/keys/stranger.pem" -nodes 2>/dev/null
@@ -76,6 +80,7 @@ i686-w64-mingw32-gcc -Os -s -o "$work/small.exe" "$work/small.c"
 printf 'int main(void) { return 1; }\n' >"$work/other.c"
 i686-w64-mingw32-gcc -Os -s -o "$work/other.exe" "$work/other.c"
 
+release_txt=("$python" "$tree/scripts/release_tool" release-txt)
 sign() { # sign FILE [WHO]: the publisher, or WHO (stranger)
   local who=${2:-}
   if [[ -n $who ]]; then
@@ -120,9 +125,9 @@ make_release() {
   garbled) garble "$dir/$installer" ;;
   *) truncate -s 174104 "$dir/$installer" ;;
   esac
-  env SOURCE_DATE_EPOCH=1104537600 "$@" "$tree/scripts/release_metadata.sh" "$dir" "$tool" "$texts" \
+  env SOURCE_DATE_EPOCH=1104537600 "$@" "${release_txt[@]}" "$dir" "$tool" "$texts" \
     "$year" "$exe" "$installer" "4.1.$year" 1.12 korvana.test >"$dir.log" 2>&1 ||
-    { echo "site_tool_test: release_metadata.sh failed:"; cat "$dir.log"; exit 1; }
+    { echo "site_tool_test: release-txt failed:"; cat "$dir.log"; exit 1; }
   sums "$dir"
   if [[ $signed == yes ]]; then
     KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc "$tree/scripts/openpgp.sh" sign \
@@ -144,23 +149,24 @@ check "release.txt: the notes without their line ends and trailing blank line" \
   bash -c "[[ \$(grep -c '^notes=' '$work/dist-2008/release.txt') == 2 ]] &&
     ! grep -q \$'\\r' '$work/dist-2008/release.txt'"
 
-step "release_metadata.sh refuses"
+step "release-txt refuses"
 mkdir -p "$work/meta"
 cp "$work/small.exe" "$work/meta/KX5.EXE"
 cp "$work/small.exe" "$work/meta/Korvana-2005-instalace.exe"
 printf 'a\tb\n' >"$work/tab-notes.txt"
 head -c 70000 /dev/zero | tr '\0' 'a' >"$work/long-notes.txt"
 printf '\xff\xfe\n' >"$work/latin-notes.txt"
+printf 'Nov\xc3\xa9 \xe2\x80\xaeexe.txt\n' >"$work/bidi-notes.txt"
 while IFS='|' read -r what setting; do
   rm -f "$work/meta/release.txt"
-  if env SOURCE_DATE_EPOCH=1104537600 "$setting" "$tree/scripts/release_metadata.sh" "$work/meta" \
+  if env SOURCE_DATE_EPOCH=1104537600 "$setting" "${release_txt[@]}" "$work/meta" \
     "$tool" "$root/src/watchwords/watchwords.dat" 2005 KX5.EXE Korvana-2005-instalace.exe 4.1.2005 1.12 \
     korvana.test >"$work/meta.log" 2>&1; then
-    fail "release_metadata.sh refuses $what"
-  elif ! grep -qE "^release_metadata: .*(KX_|notes)" "$work/meta.log" || [[ -e $work/meta/release.txt ]]; then
-    fail "release_metadata.sh refuses $what, with the reason and no release.txt: $(head -c 300 "$work/meta.log")"
+    fail "release-txt refuses $what"
+  elif ! grep -qE "^release_tool: .*(KX_|notes)" "$work/meta.log" || [[ -e $work/meta/release.txt ]]; then
+    fail "release-txt refuses $what, with the reason and no release.txt: $(head -c 300 "$work/meta.log")"
   else
-    ok "release_metadata.sh refuses $what: $(head -1 "$work/meta.log")"
+    ok "release-txt refuses $what: $(head -1 "$work/meta.log")"
   fi
 done <<EOF
 a source address that is a script|KX_SOURCE_URL=javascript:alert(1)
@@ -170,6 +176,7 @@ a notes file that is not there|KX_RELEASE_NOTES=$work/no-such-notes.txt
 notes with a TAB|KX_RELEASE_NOTES=$work/tab-notes.txt
 notes of 70 000 bytes|KX_RELEASE_NOTES=$work/long-notes.txt
 notes that are not UTF-8|KX_RELEASE_NOTES=$work/latin-notes.txt
+notes with a direction control (U+202E)|KX_RELEASE_NOTES=$work/bidi-notes.txt
 EOF
 
 step "the site of both"
@@ -177,9 +184,9 @@ step "the site of both"
   { cat "$work/www.log"; exit 1; }
 page=$work/www/tavra.htm
 check "the signer's name escaped, every markup character a reference" \
-  grep -qF "ano, Firma &quot;K&quot; &amp; &lt;s.r.o.&gt; &#39;x&#39; &lt;img src=x" "$page"
+  grep -qF "ano, Firma &#34;K&#34; &amp; &lt;s.r.o.&gt; &#39;x&#39; &lt;img src=x" "$page"
 check "no markup of the signer, the notes or the address unescaped" \
-  bash -c "! grep -qE '<(img src=x|x |b>)|<lt;|&quot;quot;|kor&vana' '$page'"
+  bash -c "! grep -qE '<(img src=x|x |b>)|<lt;|&amp;(lt|gt|#34|#39|amp);|kor&vana' '$page'"
 check "the newest edition as one button, with its year, version and size" \
   grep -qF '<a class="tlacitko" href="Korvana-2008-instalace.exe">Stáhnout Korvanu 2008<span class="tlacitko-popis">ročník 2008, verze 1.12,' "$page"
 check "the older edition in the table under Starší ročníky, with its winget command" \
@@ -208,9 +215,11 @@ check "the hash commands: certutil first, then Get-FileHash, in the download fol
     -e 'Get-FileHash .\\\\Korvana-2008' '$work/page.txt' | cut -d: -f1 | sort -nc && [[ \$(grep -c -e 'cd \\\$HOME' \
     -e certutil -e Get-FileHash '$work/page.txt') == 3 ]]"
 
-publisher_fingerprint=$(openssl x509 -in "$KX_PUBLISHER_CERTIFICATE" -noout -fingerprint -sha256 | cut -d= -f2)
-check "the publisher certificate's SHA-256 and the release key's fingerprint on the page" \
-  bash -c "grep -qF '$publisher_fingerprint' '$page' &&
+publisher_fingerprint=$(openssl x509 -in "$work/keys/certificate.pem" -noout -fingerprint -sha256 | cut -d= -f2)
+earlier_fingerprint=$(openssl x509 -in "$root/tests/release/fixtures/release-2005-format-1.certificate.pem" \
+  -noout -fingerprint -sha256 | cut -d= -f2)
+check "the publisher's certificates' SHA-256 and the release key's fingerprint on the page" \
+  bash -c "grep -qF '$publisher_fingerprint' '$page' && grep -qF '$earlier_fingerprint' '$page' &&
     grep -qF '$(sed 's/..../& /g; s/ $//' <<<"$key_fingerprint")' '$page'"
 check "the release key and the signed sums of 2008 published, none for the unsigned 2005" \
   bash -c "cmp -s '$KX_OPENPGP_PUBLIC_KEY' '$work/www/korvana-klic.asc' &&
@@ -242,6 +251,19 @@ for kind in garbled stranger; do
       ! grep -qE 'ano,|Alice' '$work/site-$kind/tavra.htm' && grep -q warning '$work/site-$kind.log'"
 done
 
+step "a release kept from before release.txt had a format, beside a new one"
+cp -r "$root/tests/release/fixtures/release-2005-format-1" "$work/old-2005"
+"$site" "$work/old-and-new" "$work/old-2005" "$work/dist-2008" >"$work/old-and-new.log" 2>&1 ||
+  { cat "$work/old-and-new.log"; exit 1; }
+old_page=$work/old-and-new/tavra.htm
+check "the new release is the newest, the old one a row with its signer, from its signature" \
+  bash -c "grep -qF '<div class=\"nejnovejsi\" data-rok=\"2008\">' '$old_page' &&
+    grep -qF '<td data-nazev=\"Podpis\" class=\"podpis\">ano, Korvana test signing 2005</td>' '$old_page'"
+check "the old release's notes, its Debian package and its texts" \
+  bash -c "grep -qF '<li>Hesla roku 2005 &amp; diář</li>' '$old_page' &&
+    grep -qF 'href=\"korvana-2005_4.1.2005_amd64.deb\"' '$old_page' &&
+    [[ -f '$work/old-and-new/texty/2005-12.json' && -f '$work/old-and-new/texty/2008-12.json' ]]"
+
 step "the signer is the signature's, whatever release.txt claims"
 cp -r "$work/dist-2005" "$work/claims-2005"
 sed -i 's/^installer_signer=.*/installer_signer=Korvana test signing/' "$work/claims-2005/release.txt"
@@ -252,7 +274,7 @@ check "an unsigned installer that release.txt calls signed is listed as not sign
   bash -c "grep -qF '<td data-nazev=\"Podpis\" class=\"podpis\">ne</td>' '$work/claims/tavra.htm' &&
     ! grep -q 'Korvana test signing' '$work/claims/tavra.htm' && grep -q 'warning' '$work/claims.log'"
 check "a signed installer that release.txt calls unsigned is listed with its signer" \
-  grep -qF '<dd class="podpis">ano, Firma &quot;K&quot;' "$work/claims/tavra.htm"
+  grep -qF '<dd class="podpis">ano, Firma &#34;K&#34;' "$work/claims/tavra.htm"
 
 step "what site.sh refuses, each case leaving the site it would replace as it was"
 # Each case spoils a copy of one release (in the folder spoilt) and runs the
@@ -313,17 +335,17 @@ refused "an installer with a signature made for other bytes" dist-2008 \
   "its signature does not verify against the publisher's certificate"
 
 # The same installer (the spoilt folder of the case above), where
-# release.txt says, as release_metadata.sh writes it, that it is not signed:
+# release.txt says, as release-txt writes it, that it is not signed:
 # listed so, with a warning. So a rebuild comes out that differs from the
 # release whose signatures were attached to it.
 rm -rf "$work/mismatched"
 cp -r "$work/spoilt" "$work/mismatched"
 cp "$work/mismatched/Korvana-2008-instalace.exe" "$work/mismatched/KX8.EXE"
-env SOURCE_DATE_EPOCH=1104537600 "$tree/scripts/release_metadata.sh" "$work/mismatched" "$tool" \
+env SOURCE_DATE_EPOCH=1104537600 "${release_txt[@]}" "$work/mismatched" "$tool" \
   "$texts_2008" 2008 KX8.EXE Korvana-2008-instalace.exe 4.1.2008 1.12 korvana.test \
   >"$work/mismatched.log" 2>&1 || cat "$work/mismatched.log"
 sums "$work/mismatched"
-check "release_metadata.sh writes no signer for a signature made for other bytes, and warns" \
+check "release-txt writes no signer for a signature made for other bytes, and warns" \
   bash -c "grep -qx 'installer_signer=' '$work/mismatched/release.txt' &&
     grep -qx 'program_signer=' '$work/mismatched/release.txt' && grep -q warning '$work/mismatched.log'"
 "$site" "$work/mismatched-site" "$work/mismatched" >"$work/mismatched.log" 2>&1 || cat "$work/mismatched.log"
@@ -366,7 +388,7 @@ not_there "the page's sources as OUT" "$tree/site" "the page's sources"
 mkdir -p "$work/other-clone" && cp -r "$root/site" "$work/other-clone/site"
 not_there "the page's sources of another copy of the project" "$work/other-clone/site" \
   "looks like the page's sources"
-not_there "the project as OUT" "$tree" "the page's sources"
+not_there "the project as OUT" "$tree" "holds the source"
 rm -rf "$work/with-more" && cp -r "$work/www" "$work/with-more" && echo "User-agent: *" >"$work/with-more/robots.txt"
 not_there "a site with a file of someone else's" "$work/with-more" "'robots.txt', which is no file of a site"
 mkdir -p "$work/not-a-site" && echo keep >"$work/not-a-site/keep.txt"
@@ -374,7 +396,18 @@ not_there "a folder that is not a site" "$work/not-a-site" "which is no file of 
 (cd "$tree" && "$site" site "$work/dist-2005" >/dev/null 2>&1) || true
 check "... nor when run in the project with OUT site" \
   bash -c "[[ -f '$tree/site/styl.css' && -f '$tree/site/tavra.js' && -f '$tree/site/tavra.htm' ]] &&
-    grep -q '@NEWEST@' '$tree/site/tavra.htm'"
+    grep -qF 'edition.newest(newest)' '$tree/site/tavra.htm'"
+# In a clone, as for a release: a folder at its top or one git ignores,
+# nothing else of the source.
+git -C "$tree" init -q && printf 'build/\n' >"$tree/.gitignore"
+not_there "a new folder inside the page's source folder" "$tree/site/x" \
+  "lies in a folder of the source" "$tree/site"
+not_there "an empty folder of the clone (.git/refs/tags)" "$tree/.git/refs/tags" \
+  "lies in a folder of the source" "$tree/.git"
+"$site" "$tree/build/www" "$work/dist-2005" >/dev/null 2>&1 &&
+  "$site" "$tree/www-2005" "$work/dist-2005" >/dev/null 2>&1
+check "... but a folder git ignores, or a new one at the clone's top" \
+  bash -c "[[ -f '$tree/build/www/tavra.htm' && -f '$tree/www-2005/tavra.htm' ]]"
 
 step "output paths that look like options, hold escapes or are links"
 mkdir -p "$work/cwd/-delete" && echo keep >"$work/cwd/keep.txt" && cp "$work/www/tavra.htm" "$work/cwd/-delete/"
