@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Tests what the release trusts: who signed an executable
+"""Tests what the release trusts: which refs the verifier takes a
+commit from; who signed an executable
 (scripts/release_tool/authenticode.py, scripts/signer.sh), judged against a
 publisher's certificate, and OpenPGP signatures with a release key
 (scripts/release_tool/openpgp.py), each against keys and certificates made
@@ -20,7 +21,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SCRIPTS = os.path.join(ROOT, "scripts")
 sys.path.insert(0, SCRIPTS)
 
-from release_tool import authenticode, openpgp  # noqa: E402
+from release_tool import authenticode, openpgp, verify  # noqa: E402
+
+
+def read(path):
+    with open(path) as file:
+        return file.read()
 
 
 def run(*command, **options):
@@ -242,7 +248,7 @@ class OpenPGPTest(unittest.TestCase):
         secret, public, _ = self.keys["release"]
         signature = self.data + ".asc"
         openpgp.sign(self.data, signature, key=secret)
-        self.assertTrue(open(signature).read().startswith("-----BEGIN PGP SIGNATURE-----"))
+        self.assertTrue(read(signature).startswith("-----BEGIN PGP SIGNATURE-----"))
         self.assertTrue(openpgp.verify(signature, self.data, public))
         self.assertFalse(openpgp.verify(signature, self.data, self.keys["stranger"][1]))
         # As the web page tells anyone to check it.
@@ -255,14 +261,14 @@ class OpenPGPTest(unittest.TestCase):
                            capture_output=True)
         changed = os.path.join(self.work, "changed")
         with open(changed, "w") as out:
-            out.write(open(self.data).read().replace("0", "1", 1))
+            out.write(read(self.data).replace("0", "1", 1))
         self.assertFalse(openpgp.verify(signature, changed, public))
 
     def test_clearsigned(self):
         secret, public, _ = self.keys["release"]
         out = os.path.join(self.work, "InRelease")
         openpgp.sign(self.data, out, clear=True, key=secret)
-        self.assertIn(open(self.data).read(), open(out).read())
+        self.assertIn(read(self.data), read(out))
         keyring = os.path.join(self.work, "clear.gpg")
         openpgp.write_keyring(keyring, public)
         subprocess.run(["gpgv", "--keyring", keyring, out], check=True, capture_output=True)
@@ -301,6 +307,74 @@ class OpenPGPTest(unittest.TestCase):
             else:
                 os.environ["GNUPGHOME"] = before
         self.assertEqual(os.listdir(home), [])
+
+
+class TrustedRefsTest(unittest.TestCase):
+    def test_refs_a_verifier_trusts(self):
+        # ref, the remotes named with --remote, trusted
+        cases = [
+            ("refs/tags/v2005", [], True),
+            ("refs/heads/main", [], True),
+            ("refs/remotes/origin/main", [], False),
+            ("refs/remotes/origin/main", ["origin"], True),
+            ("refs/remotes/origin/release/2005", ["origin"], True),
+            ("refs/remotes/origin/HEAD", ["origin"], False),
+            ("refs/remotes/origin/pr/1", ["origin"], False),
+            ("refs/remotes/origin/pull/1/head", ["origin"], False),
+            ("refs/remotes/origin/merge-requests/7/head", ["origin"], False),
+            ("refs/remotes/origin/changes/12/34/1", ["origin"], False),
+            ("refs/remotes/fork/main", ["origin"], False),
+            ("refs/remotes/origin-fork/main", ["origin"], False),
+            ("refs/pull/1/head", ["origin"], False),
+            ("refs/notes/commits", ["origin"], False),
+        ]
+        for ref, remotes, expected in cases:
+            with self.subTest(ref=ref, remotes=remotes):
+                self.assertEqual(verify.trusted(ref, remotes), expected)
+
+    def test_what_a_download_is_compared_by(self):
+        with tempfile.TemporaryDirectory() as work:
+            release, rebuild = os.path.join(work, "release"), os.path.join(work, "rebuild")
+            files = {"BUILDINFO": "b", "KX5.EXE": "x", "KX5.EXE.sig": "s", "KX5.map": "m",
+                     "site/tavra.htm": "page", "SHA256SUMS": "sums", "SHA256SUMS.asc": "one"}
+            for folder in (release, rebuild):
+                for name, text in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+                    with open(os.path.join(folder, name), "w") as out:
+                        out.write(text)
+            # What a download may have done to them.
+            os.unlink(os.path.join(release, "KX5.map"))
+            open(os.path.join(release, "KX5.EXE.sig"), "w").close()
+            with open(os.path.join(release, "site/tavra.htm"), "w") as out:
+                out.write("another page")
+            with open(os.path.join(release, "SHA256SUMS.asc"), "w") as out:
+                out.write("another signature")  # checked, never compared
+            os.symlink("/etc/passwd", os.path.join(release, "extra"))
+            os.unlink(os.path.join(release, "BUILDINFO"))
+            os.symlink("SHA256SUMS", os.path.join(release, "BUILDINFO"))
+            unchecked, failures = [], []
+            differing = verify.compare(release, rebuild, {"KX5.EXE.sig"}, False, unchecked,
+                                       failures)
+            self.assertEqual(unchecked, ["KX5.EXE.sig (empty in the download)",
+                                         "KX5.map (not in the download)"])
+            self.assertEqual(failures, ["differs: BUILDINFO (not a plain file)",
+                                        "differs: site/tavra.htm", "only in release: extra"])
+            self.assertEqual(differing, ["site/tavra.htm"])
+            # A release of the first format without its notes: the page
+            # cannot be checked, and is not called different.
+            unchecked, failures = [], []
+            verify.compare(release, rebuild, set(), True, unchecked, failures)
+            self.assertIn("site/tavra.htm (it holds the notes)", unchecked)
+            self.assertNotIn("differs: site/tavra.htm", failures)
+
+    def test_remote_names(self):
+        for argv, remotes in [(["--remote", "origin", "d"], ["origin"]),
+                              (["--remote", "a", "--remote", "b", "d", "r"], ["a", "b"])]:
+            self.assertEqual(verify.parse_arguments(argv)[1], remotes)
+        for argv in (["--remote", "-x", "d"], ["--remote", "a/b", "d"], ["--remote"],
+                     ["--remote", "*", "d"]):
+            with self.subTest(argv=argv), self.assertRaises(verify.Cannot):
+                verify.parse_arguments(argv)
 
 
 if __name__ == "__main__":
