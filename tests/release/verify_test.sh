@@ -226,6 +226,7 @@ mkdir -p "$work/garbled"
 cp "$work/published/BUILDINFO" "$work/garbled/"
 for file in KX5.EXE "$installer"; do
   cp "$work/published/$file.sig" "$work/garbled/$file.sig"
+  rm -f "$work/unsigned.exe"
   osslsigncode remove-signature -in "$work/published/$file" -out "$work/unsigned.exe" >/dev/null
   if [[ $file == KX5.EXE ]]; then
     python3 "$root/tests/release/garble_signature.py" --no-certificates "$work/garbled/$file.sig"
