@@ -399,8 +399,16 @@ def compare(dist, rebuild, empty, notes_unknown, unchecked, failures):
     made = dict(walk(rebuild))
     holds_notes = {"site/tavra.htm", "SHA256SUMS"} if notes_unknown else set()
     differing = []
+    # A folder of the release the download lacks whole is named once.
+    missing_folders = {}
+    for name, kind in made.items():
+        top = name.split("/", 1)[0]
+        if kind != "d" and "/" in name and top not in released:
+            missing_folders[top] = missing_folders.get(top, 0) + 1
+    for top, count in sorted(missing_folders.items()):
+        unchecked.append(f"{top}/ ({count} files; the folder is not in the download)")
     for name, kind in sorted(made.items()):
-        if kind == "d":
+        if kind == "d" or name.split("/", 1)[0] in missing_folders:
             continue
         if name == "SHA256SUMS.asc":
             continue  # checked against the sums, above; no signature is made twice alike

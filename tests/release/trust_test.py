@@ -336,7 +336,8 @@ class TrustedRefsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             release, rebuild = os.path.join(work, "release"), os.path.join(work, "rebuild")
             files = {"BUILDINFO": "b", "KX5.EXE": "x", "KX5.EXE.sig": "s", "KX5.map": "m",
-                     "site/tavra.htm": "page", "SHA256SUMS": "sums", "SHA256SUMS.asc": "one"}
+                     "site/tavra.htm": "page", "SHA256SUMS": "sums", "SHA256SUMS.asc": "one",
+                     "winget/a.yaml": "a", "winget/b.yaml": "b"}
             for folder in (release, rebuild):
                 for name, text in files.items():
                     os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
@@ -344,6 +345,7 @@ class TrustedRefsTest(unittest.TestCase):
                         out.write(text)
             # What a download may have done to them.
             os.unlink(os.path.join(release, "KX5.map"))
+            shutil.rmtree(os.path.join(release, "winget"))
             open(os.path.join(release, "KX5.EXE.sig"), "w").close()
             with open(os.path.join(release, "site/tavra.htm"), "w") as out:
                 out.write("another page")
@@ -355,7 +357,8 @@ class TrustedRefsTest(unittest.TestCase):
             unchecked, failures = [], []
             differing = verify.compare(release, rebuild, {"KX5.EXE.sig"}, False, unchecked,
                                        failures)
-            self.assertEqual(unchecked, ["KX5.EXE.sig (empty in the download)",
+            self.assertEqual(unchecked, ["winget/ (2 files; the folder is not in the download)",
+                                         "KX5.EXE.sig (empty in the download)",
                                          "KX5.map (not in the download)"])
             self.assertEqual(failures, ["differs: BUILDINFO (not a plain file)",
                                         "differs: site/tavra.htm", "only in release: extra"])
