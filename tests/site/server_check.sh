@@ -36,11 +36,22 @@ header() {  # header NAME: the value of the last answer's header, or nothing
 
 # A Debian package, when the site has none yet: the rule for packages is
 # checked all the same.
+# (Each such stand-in is removed afterwards.)
+stand_ins=()
+trap 'rm -rf "$work" ${stand_ins[@]+"${stand_ins[@]}"}' EXIT
 deb=$(cd "$www" && find . -maxdepth 1 -name '*.deb' -printf '%f\n' | sort | head -1)
 if [[ -z $deb ]]; then
   deb=korvana-2005_0_i386.deb
   printf 'a package' >"$www/$deb"
-  trap 'rm -rf "$work" "${www:?}/$deb"' EXIT
+  stand_ins+=("$www/$deb")
+fi
+# An edition's signed sums, likewise.
+sums=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-SHA256SUMS' -printf '%f\n' | sort | head -1)
+if [[ -z $sums ]]; then
+  sums=Korvana-2005-SHA256SUMS
+  printf 'sums' >"$www/$sums"
+  printf 'signature' >"$www/$sums.asc"
+  stand_ins+=("$www/$sums" "$www/$sums.asc")
 fi
 installer=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-instalace.exe' -printf '%f\n' | sort | head -1)
 texts=$(cd "$www" && find texty -name '*.json' | sort | head -1)
@@ -62,6 +73,8 @@ styl.css|text/css; charset=utf-8|no-cache|-
 tavra.js|application/javascript; charset=utf-8|no-cache|-
 SHA256SUMS|text/plain; charset=utf-8|no-cache|-
 korvana-klic.asc|text/plain; charset=utf-8|no-cache|-
+$sums|text/plain; charset=utf-8|no-cache|-
+$sums.asc|text/plain; charset=utf-8|no-cache|-
 korvana-klic.gpg|application/octet-stream|no-cache|-
 $texts|application/json|public, max-age=86400|-
 screenshot.png|image/png|public, max-age=86400|-

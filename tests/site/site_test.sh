@@ -44,6 +44,17 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signi
   -set_serial 0x01FF \
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" -nodes 2>/dev/null
+export KX_PUBLISHER_CERTIFICATE=$work/certificate.pem
+cp "$work/keys/certificate.pem" "$KX_PUBLISHER_CERTIFICATE"
+# The release key, made in a GNUPGHOME of its own: 2008's sums are signed.
+gnupg=$(mktemp -d)
+gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
+  ed25519 sign never 2>/dev/null
+gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
+gpg --homedir "$gnupg" --batch --armor --export >"$work/release-key.asc"
+gpgconf --homedir "$gnupg" --kill all
+rm -rf "$gnupg"
+export KX_OPENPGP_PUBLIC_KEY=$work/release-key.asc
 release() {  # release NAME SETTING=VALUE...
   local name=$1
   shift
@@ -53,7 +64,8 @@ release() {  # release NAME SETTING=VALUE...
 }
 release dist-2005
 release dist-2008 KX_CONTENT_YEAR=2008 KX_WATCHWORDS_FILE="$texts_2008" KX_FILE_VERSION=4.1.2008 \
-  KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem"
+  KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
+  KX_OPENPGP_KEY="$work/keys/openpgp.secret.asc"
 for name in dist-2005 dist-2008; do
   check "$name/site: tavra.htm with its download section, the installer and SHA256SUMS" \
     bash -c "grep -q 'id=\"download\"' '$work/$name/site/tavra.htm' &&
