@@ -162,7 +162,7 @@ if [[ -f $release_txt && ! -L $release_txt ]] && (($(stat -c %s -- "$release_txt
   if [[ -n $notes_sha ]]; then
     notes_file=$work/notes.txt
     sed -n 's/^notes=//p' -- "$release_txt" >"$notes_file"
-    # Read as text, as release_metadata.sh reads them.
+    # Read as text, as the release tool reads them.
     bad_note=$(
       export LC_ALL=C.UTF-8
       while IFS= read -r line; do sound_note "$line" || { printf '%s' "$line" && break; }; done <"$notes_file"
