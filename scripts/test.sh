@@ -3,8 +3,9 @@
 # tier of scripts/test_tier.sh in turn — the native suite, the same in a
 # packager's plain Release build and under AddressSanitizer and UBSan, the
 # fuzz targets for a bounded time, the release tool's own tests, the
-# Windows edition and its installer under Wine, the program's web page in a browser and the way to the next
-# edition under Wine, next year's edition made by the steps of docs/editions.md, and
+# Windows edition and its installer under Wine, the program's web page in a
+# browser and the way to the next edition under Wine, next year's edition
+# made by the steps of docs/editions.md, and
 # the releases: a signed one, two of one commit compared byte for byte, and
 # the verification of a signed one; last, the Debian packages installed and
 # purged again.
