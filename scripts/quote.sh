@@ -12,8 +12,11 @@
 #   quote TEXT    the same in single quotes
 #   shown_lines   standard input, each line as shown gives it
 
-# The direction controls, which the locale counts as printable.
-kx_direction_controls=$'\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069'
+# The direction controls, which the locale counts as printable, in UTF-8
+# bytes (a $'\u…' would stay as written where the file is read in the C
+# locale).
+kx_direction_controls=$'\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac'
+kx_direction_controls+=$'\xe2\x80\xad\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9'
 
 shown() {
   local LC_ALL=C.UTF-8

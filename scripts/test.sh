@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what is missing: each
-# tier of scripts/test_tier.sh in turn — the native suite, the release
-# tool's own tests, the native suite in a packager's plain Release build
-# and under AddressSanitizer and UBSan, the fuzz targets for a bounded time, the Windows edition and its installer
-# under Wine, the program's web page in a browser and the way to the next
-# edition under Wine, next year's edition made by the steps of docs/editions.md, and
+# tier of scripts/test_tier.sh in turn — the native suite, the same in a
+# packager's plain Release build and under AddressSanitizer and UBSan, the
+# fuzz targets for a bounded time, the release tool's own tests, the
+# Windows edition and its installer under Wine, the program's web page in a
+# browser and the way to the next edition under Wine, next year's edition
+# made by the steps of docs/editions.md, and
 # the releases: a signed one, two of one commit compared byte for byte, and
 # the verification of a signed one; last, the Debian packages installed and
 # purged again.
@@ -25,9 +26,6 @@ step "Installing what is missing"
 step "Native build and suite"
 "$tier" native
 
-step "The release tool's own tests: its schema, records, page and folders"
-"$tier" tool
-
 step "A packager's plain build: Release, the Makefile generator, warnings not errors"
 "$tier" packager
 
@@ -36,6 +34,9 @@ step "Sanitized build and suite (AddressSanitizer, UBSan), with the fuzz targets
 
 step "Fuzzing, ${fuzz_seconds} s per target"
 "$tier" fuzz "$fuzz_seconds"
+
+step "The release tool's own tests: its schema, records, page and folders"
+"$tier" tool
 
 step "Windows edition and its suite under Wine"
 "$tier" wine

@@ -13,7 +13,7 @@ of each month of each year (PUBLISHERS).
 
 The page is site/tavra.htm, a Jinja2 template with autoescaping on, and
 its partials in site/parts/ (an edition's fields in edition.htm); nothing
-here writes markup. What else the site holds is PUBLISHERS's. The same releases give the same bytes: the page takes
+here writes markup. The same releases give the same bytes: the page takes
 its dates from the releases' metadata and lists the editions newest first.
 What the page says of a release is checked against the release's own
 files; who signed an installer is read from the installer's signature,

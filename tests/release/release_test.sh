@@ -11,7 +11,8 @@
 # OpenPGP release key (a signing certificate or OpenPGP key that is not
 # the publisher's is refused before anything is built); texts put back with an
 # older time at the same path are those of the next release's program and
-# page; a release that cannot be signed as asked leaves the previous
+# page; a release folder swapped for a link while the release is built gets
+# nothing; a release that cannot be signed as asked leaves the previous
 # release as it was.
 #
 #   release_test.sh WORK [WATCHWORDS_TOOL]
@@ -236,6 +237,34 @@ grep -qx "watchwords_sha256=$(sha256sum <"$work/texts.dat" | cut -d' ' -f1)" \
   "$work/texts_second/BUILDINFO" || fail "BUILDINFO names other texts"
 echo "ok     the program, the page and BUILDINFO hold the texts put back"
 
+echo "--- KX_DIST_DIR swapped for a link while the release is built: nothing is put there"
+# The watchwords tool that the release runs once the build is done (for the
+# page's texts) swaps the folder first: the previous release aside, a link
+# to a folder of someone else's in its place.
+sums() { (cd "$1" && find . -type f -printf '%P\0' | sort -z | xargs -0 sha256sum); }
+cp -r "$dist" "$work/swapped"
+mkdir -p "$work/someone_else"
+echo "someone else's program" >"$work/someone_else/KX5.EXE"
+sums "$work/swapped" >"$work/swapped.sums"
+cat >"$work/swapping_tool" <<TOOL
+#!/usr/bin/env bash
+if [[ \$1 == json && ! -L '$work/swapped' ]]; then
+  mv '$work/swapped' '$work/swapped.aside' && ln -s '$work/someone_else' '$work/swapped'
+fi
+exec '$texts_tool' "\$@"
+TOOL
+chmod +x "$work/swapping_tool"
+if KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/swapped" KX_BUILD_DIR="$work/build" \
+  KX_WATCHWORDS_TOOL="$work/swapping_tool" "$root/scripts/release.sh" >"$work/swapped.log" 2>&1; then
+  fail "a release was put where a link took the release folder's place"
+fi
+[[ -L $work/swapped ]] || fail "swapped: the watchwords tool did not swap the folder"
+grep -qF "is no longer the folder it was when the build began" "$work/swapped.log" ||
+  fail "swapped: no reason given: $(tail -n 5 "$work/swapped.log")"
+[[ $(ls -A "$work/someone_else") == KX5.EXE ]] || fail "swapped: the link's folder was written to"
+sums "$work/swapped.aside" | cmp -s - "$work/swapped.sums" || fail "swapped: the previous release changed"
+echo "ok     swapped: refused, the link's folder and the previous release as they were"
+
 echo "--- a previous release with a file of its own beside it is not replaced"
 cp -r "$dist" "$work/release_and_more"
 echo "notes" >"$work/release_and_more/notes.txt"
@@ -248,7 +277,6 @@ refused a_release_and_a_link "$work/release_and_a_link" "$work/unused_build" \
 
 echo "--- signatures to attach that are not there: no release, the previous one kept"
 mkdir -p "$work/no_signatures"
-sums() { (cd "$1" && find . -type f -printf '%P\0' | sort -z | xargs -0 sha256sum); }
 sums "$dist" >"$work/before.sums"
 if KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/build" \
   KX_WATCHWORDS_TOOL="$tool" KX_ATTACH_SIGNATURES="$work/no_signatures" \

@@ -9,6 +9,7 @@ from release_tool.shown import quote, shown
 
 CASES = [
     ("plain", "plain"),
+    ("rebuild/Korvana-2005-instalace.exe", "rebuild/Korvana-2005-instalace.exe"),
     ("Nové & <b>", "Nové & <b>"),
     ("a\tb\x1b]0;x\x07", "a^Ib^[]0;x^G"),
     ("del\x7f", "del^?"),
@@ -19,10 +20,12 @@ CASES = [
 ]
 
 
-def shell_shown(text):
+def shell_shown(text, locale):
+    """shown as scripts/quote.sh gives it, sourced in LOCALE (the release
+    scripts source it in the C locale)."""
     run = subprocess.run(["bash", "-c", 'source "$1"; shown "$2"', "bash",
                           os.path.join(ROOT, "scripts", "quote.sh"), text],
-                         stdout=subprocess.PIPE, check=True)
+                         stdout=subprocess.PIPE, check=True, env=dict(os.environ, LC_ALL=locale))
     return run.stdout.decode("utf-8").removesuffix("\n")
 
 
@@ -31,7 +34,8 @@ class ShownTest(unittest.TestCase):
         for text, expected in CASES:
             with self.subTest(text=text):
                 self.assertEqual(shown(text), expected)
-                self.assertEqual(shell_shown(text), expected)
+                for locale in ("C.UTF-8", "C"):
+                    self.assertEqual(shell_shown(text, locale), expected, locale)
 
     def test_bytes_that_are_no_utf8(self):
         self.assertEqual(shown(b"a\xffb"), "a\\xffb")
