@@ -256,7 +256,10 @@ KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
 "$root/scripts/buildinfo.sh" "$build/win32/edition.env" "$dist" >"$dist/BUILDINFO"
 write_sums
-"$root/scripts/site.sh" "$dist/site" "$dist"
+# The release's own page has no apt repository: that is the whole site's,
+# made from every release (its signatures are new each time, and a release
+# is the same bytes each time).
+KX_OPENPGP_KEY='' "$root/scripts/site.sh" "$dist/site" "$dist"
 write_sums
 
 # The whole release in KX_DIST_DIR's place; what is there is checked again,

@@ -9,6 +9,10 @@
 # the web host: tavra.htm with its stylesheet, script and picture, LICENSE,
 # every edition's installer and Debian package, SHA256SUMS of those, and
 # texty/YEAR-MM.json, the texts of each month of each year for the page.
+# With KX_OPENPGP_KEY, an armoured OpenPGP secret key (the release key), it
+# also holds apt/, an apt repository of the releases' Debian packages
+# signed with that key (scripts/apt_repository.sh), and the page says how
+# to add it.
 #
 # The same releases give the same bytes: the page takes its dates from the
 # releases' metadata and lists the editions newest first. What the page
@@ -184,6 +188,10 @@ site_file() {  # site_file TYPE NAME
   texty) [[ $type == d ]] ;;
   texty/*/*) false ;;
   texty/*.json | Korvana-*-instalace.exe | korvana-*.deb) [[ $type == f ]] ;;
+  # The apt repository, as apt_repository.sh makes it.
+  apt | apt/dists | apt/pool) [[ $type == d ]] ;;
+  apt/dists/* | apt/pool/*) [[ $type == [fd] ]] ;;
+  apt/korvana.sources | apt/korvana-archive-keyring.gpg) [[ $type == f ]] ;;
   *) false ;;
   esac
 }
@@ -201,9 +209,12 @@ if [[ -e $out_real ]]; then
   done < <(find "$out_real" -mindepth 1 -printf '%y %P\0')
 fi
 
-for file in tavra.htm "${page_files[@]}"; do
+for file in tavra.htm apt.htm "${page_files[@]}"; do
   [[ -f $source_dir/$file ]] || fail "the page's source $file is missing from site/"
 done
+if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
+  [[ -f $KX_OPENPGP_KEY ]] || fail "KX_OPENPGP_KEY $(quote "$KX_OPENPGP_KEY") names no file"
+fi
 [[ -f $root/LICENSE ]] || fail "the project has no LICENSE to publish"
 # The picture's size, read from its PNG header, so that the page keeps its
 # layout while the picture loads.
@@ -317,6 +328,35 @@ notes_list() {  # notes_list INDEX
   printf '</ul>\n'
 }
 
+# fill TEMPLATE: the template with every @NAME@ replaced by the part of
+# that name, taken literally (no part is read again for placeholders).
+fill() {
+  KX_PARTS=$parts awk -v template="site/${1##*/}" '
+  function part(name,    path, line, text, n, first) {
+    if (name in cache) return cache[name]
+    path = ENVIRON["KX_PARTS"] "/" name
+    text = ""
+    first = 1
+    while ((n = (getline line < path)) > 0) {
+      text = first ? line : text "\n" line
+      first = 0
+    }
+    if (n < 0) { missing = missing " @" name "@"; return "" }
+    close(path)
+    return cache[name] = text
+  }
+  {
+    rest = $0; done = ""
+    while (match(rest, /@[A-Z_]+@/)) {
+      done = done substr(rest, 1, RSTART - 1) part(substr(rest, RSTART + 1, RLENGTH - 2))
+      rest = substr(rest, RSTART + RLENGTH)
+    }
+    print done rest
+  }
+  END { if (missing != "") { print template " has placeholders site.sh does not fill:" missing > "/dev/stderr"; exit 1 } }
+' "$1"
+}
+
 # The files: installers and Debian packages newest first, with their sums.
 : >"$stage/SHA256SUMS"
 for i in "${order[@]}"; do
@@ -329,6 +369,34 @@ for i in "${order[@]}"; do
   problem=$(split_months "${meta[$i.dist]}/${meta[$i.texts]}" "$year" "$stage/texty" 2>&1) ||
     fail "$(quote "${meta[$i.given]}")/${meta[$i.texts]} $(quote "$problem")"
 done
+
+# The apt repository of the releases' packages, signed with the release key,
+# and the page's part that says how to add it; neither without the key.
+# Its date is the newest release's.
+: >"$parts/APT"
+if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
+  debs=()
+  newest_date=${meta[$newest.date]}
+  for i in "${order[@]}"; do
+    [[ -z ${meta[$i.deb]:-} ]] || debs+=("$stage/${meta[$i.deb]}")
+    [[ ! ${meta[$i.date]} > $newest_date ]] || newest_date=${meta[$i.date]}
+  done
+  host=${meta[$newest.host]:-}
+  if ((${#debs[@]} == 0)); then
+    echo "site: warning: no release holds a Debian package, so the site has no apt repository" >&2
+  else
+    [[ -n $host ]] || fail "the newest release names no host, which the apt repository's sources need"
+    SOURCE_DATE_EPOCH=$(date -u -d "$newest_date" +%s) "$root/scripts/apt_repository.sh" "$stage/apt" \
+      "$KX_OPENPGP_KEY" "http://$host/apt" "${debs[@]}" >/dev/null || fail "the apt repository was not made"
+    mkdir -m 0700 "$work/gnupg"
+    GNUPGHOME=$work/gnupg gpg --batch --with-colons --show-keys "$stage/apt/korvana-archive-keyring.gpg" \
+      2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }' >"$parts/APT_FINGERPRINT"
+    echo "http://$host/apt" >"$parts/APT_URL"
+    # The sources file as it is published.
+    html "$(cat "$stage/apt/korvana.sources")" >"$parts/APT_SOURCES"
+    fill "$source_dir/apt.htm" >"$parts/APT" || fail "the page's part on the apt repository was not made"
+  fi
+fi
 
 # The newest edition: one button, and what belongs to it.
 i=$newest
@@ -464,32 +532,7 @@ html "${meta[$newest.year]}" >"$parts/NEWEST_YEAR"
 echo "$shot_width" >"$parts/SHOT_WIDTH"
 echo "$shot_height" >"$parts/SHOT_HEIGHT"
 
-# The page: every @NAME@ of the template replaced by the part of that name,
-# taken literally (no part is read again for placeholders).
-KX_PARTS=$parts awk '
-  function part(name,    path, line, text, n, first) {
-    if (name in cache) return cache[name]
-    path = ENVIRON["KX_PARTS"] "/" name
-    text = ""
-    first = 1
-    while ((n = (getline line < path)) > 0) {
-      text = first ? line : text "\n" line
-      first = 0
-    }
-    if (n < 0) { missing = missing " @" name "@"; return "" }
-    close(path)
-    return cache[name] = text
-  }
-  {
-    rest = $0; done = ""
-    while (match(rest, /@[A-Z_]+@/)) {
-      done = done substr(rest, 1, RSTART - 1) part(substr(rest, RSTART + 1, RLENGTH - 2))
-      rest = substr(rest, RSTART + RLENGTH)
-    }
-    print done rest
-  }
-  END { if (missing != "") { print "site/tavra.htm has placeholders site.sh does not fill:" missing > "/dev/stderr"; exit 1 } }
-' "$source_dir/tavra.htm" >"$stage/tavra.htm" || fail "the page was not made"
+fill "$source_dir/tavra.htm" >"$stage/tavra.htm" || fail "the page was not made"
 for file in "${page_files[@]}"; do cp -- "$source_dir/$file" "$stage/"; done
 cp -- "$shot" "$stage/screenshot.png"
 cp -- "$root/LICENSE" "$stage/LICENSE"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's web page, end to end: two releases made by scripts/release.sh
 # for a host on this machine (2005, and 2008 from the fixture texts, signed
-# with a throwaway certificate), the site that scripts/site.sh makes of them,
+# with a throwaway certificate), the site that scripts/site.sh makes of them
+# (with the apt repository of their packages, signed with a throwaway key),
 # served on 127.0.0.1 by nginx with the shipped configuration (deploy/nginx,
 # started by web_server.sh, its answers checked by server_check.sh), checked
 # in headless Chromium (browser_check.py) and by html-validate, and the way
@@ -33,7 +34,7 @@ mkdir -p "$work/www" "$work/keys" "$work/shots"
 # request, METHOD PATH HOST-HEADER STATUS, to requests.log.
 # shellcheck source=web_server.sh
 source "$here/web_server.sh"
-trap 'web_server_stop; rm -rf "$work/keys"' EXIT
+trap 'web_server_stop; GNUPGHOME=$work/keys/gnupg gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work/keys"' EXIT
 web_server_start "$work/nginx" "$work/www" "$work/requests.log"
 host=$web_host
 
@@ -64,10 +65,14 @@ check "release.txt names the signer of the signed release only" \
     grep -qx 'installer_signer=' '$work/dist-2005/release.txt'"
 
 step "the site of both"
+mkdir -m 0700 "$work/keys/gnupg"
+GNUPGHOME=$work/keys/gnupg gpg --batch --quiet --passphrase '' --quick-gen-key "Korvana test release key" ed25519 sign 2d
+GNUPGHOME=$work/keys/gnupg gpg --batch --armor --export-secret-keys >"$work/keys/release.key"
+export KX_OPENPGP_KEY=$work/keys/release.key
 "$root/scripts/site.sh" "$work/www" "$work/dist-2008" "$work/dist-2005"
 "$root/scripts/site.sh" "$work/again" "$work/dist-2005" "$work/dist-2008" >/dev/null
-check "the same releases in any order give the same site, byte for byte" \
-  diff -r "$work/www" "$work/again"
+check "the same releases in any order give the same site, byte for byte but for the apt repository's signatures" \
+  diff -r -x InRelease -x Release.gpg "$work/www" "$work/again"
 check "no file of the site names a path of this machine" \
   bash -c "! grep -rlF '$work' '$work/www'"
 check "the page validates (html-validate)" \
