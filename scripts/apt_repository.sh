@@ -23,7 +23,7 @@
 #                                 keyring package is installed
 #
 # SECRET_KEY is an armoured OpenPGP secret key without a passphrase: one
-# primary key, which signs. URL is the repository's http(s) address, as
+# primary key, which signs or has a subkey that does. URL is the repository's http(s) address, as
 # the sources file gives it (http://HOST/apt). Each DEB is an edition's
 # package, korvana-YEAR, one of each year.
 #
@@ -108,6 +108,7 @@ newest_deb=${year_deb[$newest]}
 newest_version=$(dpkg-deb -f -- "$newest_deb" Version)
 maintainer=$(dpkg-deb -f -- "$newest_deb" Maintainer)
 homepage=$(dpkg-deb -f -- "$newest_deb" Homepage)
+[[ -n $maintainer && -n $homepage ]] || fail "$(quote "$newest_deb") names no maintainer or no home page"
 mapfile -t archs < <(printf '%s\n' "${archs[@]}" | sort -u)
 ((${#archs[@]})) || fail "no package of an architecture of its own: apt would find none"
 
@@ -120,7 +121,8 @@ mapfile -t secret < <(gpg --batch --with-colons --list-secret-keys |
 ((${#secret[@]} == 1)) || fail "$(quote "$key") holds ${#secret[@]} secret keys, not one"
 fingerprint=${secret[0]}
 keyid=${fingerprint: -16}
-signing=(gpg --batch --quiet --yes --local-user "$fingerprint!" --digest-algo SHA512)
+# The key's own choice of what signs: the primary key, or its signing subkey.
+signing=(gpg --batch --quiet --yes --local-user "$fingerprint" --digest-algo SHA512)
 gpg --batch --export --export-options export-minimal "$fingerprint" >"$work/keyring.gpg"
 [[ -s $work/keyring.gpg ]] || fail "the public key of $fingerprint could not be exported"
 # The keyring package's version and time: the newest of the key's own
