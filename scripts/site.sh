@@ -391,6 +391,7 @@ if [[ -n ${KX_OPENPGP_KEY:-} ]]; then
     mkdir -m 0700 "$work/gnupg"
     GNUPGHOME=$work/gnupg gpg --batch --with-colons --show-keys "$stage/apt/korvana-archive-keyring.gpg" \
       2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }' >"$parts/APT_FINGERPRINT"
+    [[ -s $parts/APT_FINGERPRINT ]] || fail "the apt repository's key has no fingerprint that gpg reads"
     echo "http://$host/apt" >"$parts/APT_URL"
     # The sources file as it is published.
     html "$(cat "$stage/apt/korvana.sources")" >"$parts/APT_SOURCES"
