@@ -265,7 +265,10 @@ KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
 "${records[@]}" winget "$made"
 KX_SUMS_SIGNED=$sums_signed "${records[@]}" buildinfo "$build/win32/edition.env" "$made"
 "${records[@]}" sums "$made"
-"${records[@]}" site "$made/site" "$made" >/dev/null
+# The release's own page has no apt repository: that is the whole site's,
+# made from every release (its signatures are new each time, and a release
+# is the same bytes each time).
+KX_OPENPGP_KEY='' "${records[@]}" site "$made/site" "$made" >/dev/null
 "${records[@]}" sums "$made"
 # The sums signed: anew with the release key, or the published signature
 # put back (a rebuild's, which verify_release.sh checks against the sums).

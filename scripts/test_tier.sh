@@ -21,7 +21,9 @@
 #                                    certificate; two releases of one commit made apart
 #                                    and compared; a signed release verified
 #   scripts/test_tier.sh debian      the Debian packages of two editions: lintian, then
-#                                    installed, run, their pages found, purged (as root)
+#                                    installed, run, their pages found, purged; then the
+#                                    apt repository of them, installed and upgraded by
+#                                    apt from nginx on 127.0.0.1 (as root)
 #
 # Build folders are those of scripts/test.sh (build/native, build/sanitize, …).
 # Warnings are errors, except in the packager's build.
@@ -125,9 +127,16 @@ case $tier in
     # The packages are the machine's, not the checkout's: another checkout's
     # run installs and purges the same ones, so one runs at a time and the
     # others wait for it.
-    flock -w 1800 -E 75 /run/lock/korvana-debian-package-test.lock \
-      "$root/tests/linux/debian_package_test.sh" "$build/debian_test" "$build/native" ||
-      { status=$?; ((status != 75)) || echo "another checkout's package test held the lock for 30 minutes" >&2; exit "$status"; }
+    locked() {
+      flock -w 1800 -E 75 /run/lock/korvana-debian-package-test.lock "$@" ||
+        { status=$?; ((status != 75)) || echo "another checkout's package test held the lock for 30 minutes" >&2; exit "$status"; }
+    }
+    locked "$root/tests/linux/debian_package_test.sh" "$build/debian_test" "$build/native"
+    # The same packages from the apt repository, installed and upgraded by apt.
+    arch=$(dpkg --print-architecture)
+    locked "$root/tests/linux/apt_repository_test.sh" "$build/apt_repository_test" \
+      "$build/debian_test/dist/korvana-2005_4.1.2005_$arch.deb" \
+      "$build/debian_test/dist/korvana-2008_4.1.2008_$arch.deb"
     ;;
   *)
     sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2

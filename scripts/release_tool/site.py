@@ -9,7 +9,11 @@ package. OUT is then the whole site, to be copied as it is to the web
 host: the page, its stylesheet, script and picture, LICENSE, every
 edition's installer and Debian package, SHA256SUMS of those, each
 edition's signed sums, the release key, and texty/YEAR-MM.json, the texts
-of each month of each year (PUBLISHERS).
+of each month of each year (PUBLISHERS). With KX_OPENPGP_KEY, the release
+key's armoured secret half, it also holds apt/, an apt repository of the
+releases' Debian packages signed with that key (scripts/apt_repository.sh,
+dated by the newest release), and the page says how to add it; a key that
+is not the release key is refused.
 
 The page is site/tavra.htm, a Jinja2 template with autoescaping on, and
 its partials in site/parts/ (an edition's fields in edition.htm); nothing
@@ -34,6 +38,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 
 from . import authenticode, folders, openpgp, records, schema, signature
@@ -257,15 +262,17 @@ def keys(certificate=None):
         raise Refused(str(error)) from None
 
 
-def render(editions, source_dir, shot, trust):
-    """The page of EDITIONS (newest first); trust is keys()."""
+def render(editions, source_dir, shot, trust, apt=None):
+    """The page of EDITIONS (newest first); trust is keys(), apt what the
+    page says of the site's apt repository (None: it has none)."""
     source_url = next((e.source_url for e in editions if e.source_url), "")
     page = environment(source_dir).get_template("tavra.htm")
     return page.render(newest=editions[0], older=editions[1:], editions=editions,
                        debs=[e for e in editions if e.deb], source_url=source_url,
                        issues_url=issues_url(source_url),
                        shot={"width": shot[0], "height": shot[1]}, keys=trust,
-                       signed_sums=next((e for e in editions if e.sums_signed), None))
+                       signed_sums=next((e for e in editions if e.sums_signed), None),
+                       apt=apt)
 
 
 def check_out(out, editions, root):
@@ -321,6 +328,9 @@ class Making:
         self.source_dir = source_dir
         # The publisher's certificate (None: authenticode.py's default).
         self.certificate = certificate
+        # The apt repository's key fingerprint, address and sources file,
+        # once _apt has made it.
+        self.apt = None
 
     def path(self, *names):
         return os.path.join(self.stage, *names)
@@ -354,11 +364,56 @@ def _page(making):
     if shot is None:
         raise Refused("docs/screenshot.png is no PNG picture")
     with open(making.path("tavra.htm"), "w", encoding="utf-8", newline="\n") as file:
-        file.write(render(making.editions, making.source_dir, shot, keys(making.certificate)))
+        file.write(render(making.editions, making.source_dir, shot, keys(making.certificate),
+                          making.apt))
     for name in PAGE_FILES:
         shutil.copyfile(os.path.join(making.source_dir, name), making.path(name))
     shutil.copyfile(os.path.join(making.root, "docs", "screenshot.png"),
                     making.path("screenshot.png"))
+
+
+def _apt(making):
+    # The apt repository of the releases' packages, signed with the release
+    # key, and what the page says of it; neither without the key. Its date
+    # is the newest release's.
+    key = os.environ.get("KX_OPENPGP_KEY", "")
+    if not key:
+        return
+    if not os.path.isfile(key):
+        raise Refused(f"KX_OPENPGP_KEY {quote(key)} names no file")
+    debs = [making.path(e.deb) for e in making.editions if e.deb]
+    if not debs:
+        print("site: warning: no release holds a Debian package, so the site has no apt"
+              " repository", file=sys.stderr)
+        return
+    host = making.editions[0].host
+    try:
+        release_key = openpgp.fingerprint()
+        signing = openpgp.fingerprints(key)
+    except openpgp.Refused as error:
+        raise Refused(str(error)) from None
+    if signing != [release_key]:
+        raise Refused(f"KX_OPENPGP_KEY {quote(key)} is not the release key"
+                      f" {openpgp.spaced(release_key)}, which the page names")
+    newest_date = max(e.date for e in making.editions)
+    year, month, day = (int(part) for part in newest_date.split("-"))
+    url = f"http://{host}/apt"
+    made = subprocess.run(
+        [os.path.join(making.root, "scripts", "apt_repository.sh"), making.path("apt"), key, url,
+         *debs], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+        env=dict(os.environ, SOURCE_DATE_EPOCH=str(calendar.timegm((year, month, day, 0, 0, 0)))))
+    if made.returncode != 0:
+        sys.stderr.write(made.stderr.decode("utf-8", "replace"))
+        raise Refused("the apt repository was not made")
+    try:
+        published = openpgp.fingerprints(making.path("apt", "korvana-archive-keyring.gpg"))
+    except openpgp.Refused:
+        published = []
+    if published != [release_key]:
+        raise Refused("the apt repository's key is not the release key")
+    with open(making.path("apt", "korvana.sources"), encoding="utf-8") as file:
+        sources = file.read()
+    making.apt = {"fingerprint": release_key, "url": url, "sources": sources.rstrip("\n")}
 
 
 def _signed_sums(making):
@@ -395,6 +450,11 @@ PUBLISHERS = (
     ((("Korvana-*-instalace.exe", "f"), ("korvana-*.deb", "f"), ("SHA256SUMS", "f")),
      _downloads),
     ((("texty", "d"), ("texty/*.json", "f")), _texts),
+    # The apt repository, as apt_repository.sh makes it; before the page,
+    # which says how to add it.
+    ((("apt", "d"), ("apt/dists", "d"), ("apt/pool", "d"), ("apt/dists/**", "*"),
+      ("apt/pool/**", "*"), ("apt/korvana.sources", "f"), ("apt/korvana-archive-keyring.gpg", "f")),
+     _apt),
     ((("tavra.htm", "f"), *((name, "f") for name in PAGE_FILES), ("screenshot.png", "f")),
      _page),
     ((("LICENSE", "f"),), _licence),

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What the shipped nginx configuration answers for the site in WWW, asked
 # with curl on 127.0.0.1 only: each file's type, cache and download
-# headers, the page's Content-Security-Policy on every answer, gzip for
-# text, byte ranges of an installer, revalidation, and http:// sent on to
-# https:// where the throwaway certificate CERT serves the same page.
+# headers, the apt repository's files among them, the page's
+# Content-Security-Policy and nosniff on every answer, no version of the
+# server, dotfiles refused, gzip for text, byte ranges of an installer,
+# revalidation, and http:// sent on to https://, where the throwaway
+# certificate CERT serves the same page with Strict-Transport-Security.
 #
 #   server_check.sh WWW HOST TLS_PORT REDIRECT_HOST CERT
 #
@@ -34,25 +36,44 @@ header() {  # header NAME: the value of the last answer's header, or nothing
   sed -n "s/^$1: //p" "$work/head" | head -1
 }
 
-# A Debian package, when the site has none yet: the rule for packages is
-# checked all the same.
-# (Each such stand-in is removed afterwards.)
+# A file the site does not hold (yet): a stand-in for the check, removed
+# afterwards, so that the rule for its kind is checked all the same.
 stand_ins=()
-trap 'rm -rf "$work" ${stand_ins[@]+"${stand_ins[@]}"}' EXIT
+remove_stand_ins() {
+  local made
+  for made in "${stand_ins[@]}"; do
+    rm -f "${www:?}/$made"
+    # With the folders made for it.
+    [[ $made != */* ]] || (cd "$www" && rmdir -p --ignore-fail-on-non-empty "${made%/*}")
+  done
+}
+trap 'rm -rf "$work"; remove_stand_ins' EXIT
+stand_in() {  # stand_in PATH
+  [[ -e $www/$1 ]] && return
+  mkdir -p "$(dirname "$www/$1")"
+  printf 'a stand-in for %s\n' "$1" >"$www/$1"
+  stand_ins+=("$1")
+}
 deb=$(cd "$www" && find . -maxdepth 1 -name '*.deb' -printf '%f\n' | sort | head -1)
-if [[ -z $deb ]]; then
-  deb=korvana-2005_0_i386.deb
-  printf 'a package' >"$www/$deb"
-  stand_ins+=("$www/$deb")
-fi
+deb=${deb:-korvana-2005_0_i386.deb}
 # An edition's signed sums, likewise.
 sums=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-SHA256SUMS' -printf '%f\n' | sort | head -1)
-if [[ -z $sums ]]; then
-  sums=Korvana-2005-SHA256SUMS
-  printf 'sums' >"$www/$sums"
-  printf 'signature' >"$www/$sums.asc"
-  stand_ins+=("$www/$sums" "$www/$sums.asc")
-fi
+sums=${sums:-Korvana-2005-SHA256SUMS}
+calendar=$(cd "$www" && find texty -name '*.ics' | sort | head -1)
+calendar=${calendar:-texty/2005.ics}
+pool=$(cd "$www" && find apt/pool -name "*.deb" 2>/dev/null | sort | head -1 || true)
+pool=${pool:-apt/pool/main/korvana/korvana_2005_all.deb}
+index=$(cd "$www" && find apt/dists -name Packages 2>/dev/null | sort | head -1 || true)
+index=${index:-apt/dists/stable/main/binary-i386/Packages}
+for path in "$deb" "$sums" "$sums.asc" "$calendar" "$pool" "$index" "$index.gz" "$index.xz" apt/dists/stable/InRelease \
+  apt/dists/stable/Release apt/dists/stable/Release.gpg apt/korvana.sources apt/korvana-archive-keyring.gpg; do
+  stand_in "$path"
+done
+# What must never be served: dotfiles, wherever they are; but what the
+# host publishes in /.well-known/ for others (a certificate authority's
+# challenge) is.
+dotfiles=(.git/config .env texty/.hidden apt/.htpasswd apt/dists/.x)
+for path in "${dotfiles[@]}" .well-known/acme-challenge/check; do stand_in "$path"; done
 installer=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-instalace.exe' -printf '%f\n' | sort | head -1)
 texts=$(cd "$www" && find texty -name '*.json' | sort | head -1)
 
@@ -62,10 +83,11 @@ while IFS='|' read -r path type cache disposition; do
   got="$status|$(header content-type)|$(header cache-control)|$(header content-disposition)"
   want="200|$type|$cache|${disposition#-}"
   if [[ $got == "$want" ]] && cmp -s "$work/body" "$www/$path" &&
-    [[ $(header content-security-policy) == "$csp" ]]; then
-    ok "/$path: $type; $cache; ${disposition/#-/inline}; the site's policy"
+    [[ $(header content-security-policy) == "$csp" && $(header x-content-type-options) == nosniff ]]; then
+    ok "/$path: $type; $cache; ${disposition/#-/inline}; the site's policy, nosniff"
   else
-    fail "/$path: got $got, want $want; policy: $(header content-security-policy)"
+    fail "/$path: got $got, want $want; policy: $(header content-security-policy);" \
+      "X-Content-Type-Options: $(header x-content-type-options)"
   fi
 done <<EOF
 tavra.htm|text/html; charset=utf-8|no-cache|-
@@ -76,17 +98,38 @@ korvana-klic.asc|text/plain; charset=utf-8|no-cache|-
 $sums|text/plain; charset=utf-8|no-cache|-
 $sums.asc|text/plain; charset=utf-8|no-cache|-
 korvana-klic.gpg|application/octet-stream|no-cache|-
+LICENSE|text/plain; charset=utf-8|no-cache|-
 $texts|application/json|public, max-age=86400|-
+$calendar|text/calendar; charset=utf-8|public, max-age=86400|-
 screenshot.png|image/png|public, max-age=86400|-
 $installer|application/octet-stream|public, max-age=86400|attachment
 $deb|application/vnd.debian.binary-package|public, max-age=31536000, immutable|attachment
+apt/dists/stable/InRelease|text/plain; charset=utf-8|no-cache|-
+apt/dists/stable/Release|text/plain; charset=utf-8|no-cache|-
+apt/dists/stable/Release.gpg|application/pgp-signature|no-cache|-
+$index|text/plain; charset=utf-8|no-cache|-
+$index.gz|application/gzip|no-cache|-
+$index.xz|application/x-xz|no-cache|-
+$pool|application/vnd.debian.binary-package|public, max-age=31536000, immutable|attachment
+apt/korvana.sources|text/plain; charset=utf-8|no-cache|-
+apt/korvana-archive-keyring.gpg|application/pgp-keys|no-cache|-
 EOF
 
 get "http://$host/"
 check "/ is the page" cmp -s "$work/body" "$www/tavra.htm"
 get "http://$host/no-such-file"
-check "a missing file is a 404 with the same policy" \
-  test "$status|$(header content-security-policy)" == "404|$csp"
+check "a missing file is a 404 with the same policy and nosniff" \
+  test "$status|$(header content-security-policy)|$(header x-content-type-options)" == "404|$csp|nosniff"
+# The server says it is nginx, but not which version, in its headers and
+# its error pages.
+check "the server names no version: Server: $(header server), none on its 404 page" \
+  bash -c "[[ '$(header server)' == nginx ]] && ! grep -q 'nginx/' '$work/body'"
+for path in "${dotfiles[@]}"; do
+  get "http://$host/$path"
+  check "/$path, a dotfile, is a 404" test "$status" == 404
+done
+get "http://$host/.well-known/acme-challenge/check"
+check "/.well-known/ is served" cmp -s "$work/body" "$www/.well-known/acme-challenge/check"
 
 # Text compressed for whoever asks, the same bytes once unpacked; the
 # installer and the picture as they are.
@@ -138,17 +181,27 @@ check "the page asked again with its ETag is a 304 with no body" \
 
 # A host with a certificate: http:// goes on to https:// with the same path
 # and query, and https:// (the throwaway certificate checked) is the page.
+# Strict-Transport-Security belongs to https:// only: a browser takes it
+# from nowhere else.
+hsts="max-age=31536000"
 get "http://$redirect_host/tavra.htm?datum=24.12.2005"
-check "http:// is sent on to https:// with its path and query" \
-  test "$status|$(header location)" == "301|https://127.0.0.1/tavra.htm?datum=24.12.2005"
+check "http:// is sent on to https:// with its path and query, nosniff, no version, no HSTS" \
+  test "$status|$(header location)|$(header x-content-type-options)|$(header server)|$(header strict-transport-security)" \
+  == "301|https://127.0.0.1/tavra.htm?datum=24.12.2005|nosniff|nginx|"
 get "http://$redirect_host/tavra.htm?datum=24.12.2005" -L --cacert "$cert" \
   --connect-to "127.0.0.1:443:127.0.0.1:$tls_port"
 if [[ $status == 200 && $(header content-type) == "text/html; charset=utf-8" &&
-  $(header content-security-policy) == "$csp" ]] && cmp -s "$work/body" "$www/tavra.htm"; then
-  ok "https:// with the certificate serves the page, its type and policy"
+  $(header content-security-policy) == "$csp" && $(header strict-transport-security) == "$hsts" &&
+  $(header x-content-type-options) == nosniff ]] && cmp -s "$work/body" "$www/tavra.htm"; then
+  ok "https:// with the certificate serves the page, its type, policy, nosniff and HSTS ($hsts)"
 else
-  fail "https:// after the redirect: $status, $(header content-type)"
+  fail "https:// after the redirect: $status, $(header content-type)," \
+    "Strict-Transport-Security: $(header strict-transport-security)"
 fi
+get "https://127.0.0.1/no-such-file" --cacert "$cert" --connect-to "127.0.0.1:443:127.0.0.1:$tls_port"
+check "https://: a 404 has HSTS too" test "$status|$(header strict-transport-security)" == "404|$hsts"
+get "https://127.0.0.1/.env" --cacert "$cert" --connect-to "127.0.0.1:443:127.0.0.1:$tls_port"
+check "https://: a dotfile is a 404" test "$status" == 404
 get "https://127.0.0.1/$installer" --cacert "$cert" --connect-to "127.0.0.1:443:127.0.0.1:$tls_port" \
   -H 'Range: bytes=0-99'
 check "https:// serves a range of the installer as a download" \

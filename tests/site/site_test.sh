@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's web page, end to end: two releases made by scripts/release.sh
 # for a host on this machine (2005, and 2008 from the fixture texts, signed
-# with a throwaway certificate), the site that scripts/site.sh makes of them,
+# with a throwaway certificate), the site that scripts/site.sh makes of them
+# (with the apt repository of their packages, signed with the run's release
+# key),
 # served on 127.0.0.1 by nginx with the shipped configuration (deploy/nginx,
 # started by web_server.sh, its answers checked by server_check.sh), checked
 # in headless Chromium (browser_check.py) and by html-validate, and the way
@@ -76,10 +78,12 @@ check "release.txt names the signer of the signed release only" \
     grep -qx 'installer_signer=' '$work/dist-2005/release.txt'"
 
 step "the site of both"
+# With the release key, the site holds the apt repository of the packages.
+export KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc
 "$root/scripts/site.sh" "$work/www" "$work/dist-2008" "$work/dist-2005"
 "$root/scripts/site.sh" "$work/again" "$work/dist-2005" "$work/dist-2008" >/dev/null
-check "the same releases in any order give the same site, byte for byte" \
-  diff -r "$work/www" "$work/again"
+check "the same releases in any order give the same site, byte for byte but for the apt repository's signatures" \
+  diff -r -x InRelease -x Release.gpg "$work/www" "$work/again"
 check "no file of the site names a path of this machine" \
   bash -c "! grep -rlF '$work' '$work/www'"
 check "the page validates (html-validate)" \

@@ -38,7 +38,7 @@ trap 'rm -rf "$work/keys"' EXIT
 # sources can only harm the copy.
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/docs" "$work/keys"
-cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh} "$tree/scripts/"
+cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh,apt_repository.sh} "$tree/scripts/"
 cp -r "$root/scripts/release_tool" "$tree/scripts/"
 cp -r "$root/site" "$tree/site"
 cp "$root/docs/screenshot.png" "$tree/docs/"
@@ -438,6 +438,84 @@ check "the package is published, in SHA256SUMS, and shown with its size and SHA-
     grep -qx '$deb_sha  korvana-2005_1.12_amd64.deb' '$work/deb/SHA256SUMS' &&
     sed -n '/id=\"linux\"/,/<\\/section>/p' '$work/deb/tavra.htm' |
       grep -q 'href=\"korvana-2005_1.12_amd64.deb\">.*12,3&nbsp;kB (12&nbsp;345&nbsp;B).*$deb_sha'"
+
+step "the apt repository, with the release key"
+# Small packages of two editions, as apt reads them, signed with the run's
+# release key.
+for year in 2005 2008; do
+  mkdir -p "$work/pkg-$year/DEBIAN" "$work/pkg-$year/usr/bin"
+  printf '#!/bin/sh\n' >"$work/pkg-$year/usr/bin/kx$((year - 2000))"
+  printf 'Package: korvana-%s\nVersion: 1.12\nArchitecture: amd64\nMaintainer: Korvana <k@korvana.test>\nHomepage: http://korvana.test/tavra.htm\nDescription: the edition of %s\n the edition of %s\n' \
+    "$year" "$year" "$year" >"$work/pkg-$year/DEBIAN/control"
+  cp -r "$work/dist-$year" "$work/apt-$year"
+  deb=korvana-${year}_1.12_amd64.deb
+  dpkg-deb --root-owner-group --build "$work/pkg-$year" "$work/apt-$year/$deb" >/dev/null
+  printf 'deb=%s\ndeb_size=%s\ndeb_sha256=%s\n' "$deb" "$(stat -c %s "$work/apt-$year/$deb")" \
+    "$(sha256sum "$work/apt-$year/$deb" | cut -c1-64)" >>"$work/apt-$year/release.txt"
+  sums "$work/apt-$year"
+done
+fingerprint=$key_fingerprint
+KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc "$site" "$work/apt" "$work/apt-2005" "$work/apt-2008" >"$work/apt.log" 2>&1 ||
+  cat "$work/apt.log"
+apt=$work/apt/apt
+check "apt/: InRelease, Release.gpg, Packages, the pool, korvana.sources and the key" \
+  bash -c "cd '$apt' && ls dists/stable/InRelease dists/stable/Release.gpg \
+    dists/stable/main/binary-amd64/Packages{,.gz,.xz} pool/main/korvana-2005/korvana-2005_1.12_amd64.deb \
+    pool/main/korvana-2008/korvana-2008_1.12_amd64.deb pool/main/korvana/korvana_2008+1.12_all.deb \
+    pool/main/korvana-archive-keyring/*.deb korvana.sources korvana-archive-keyring.gpg >/dev/null"
+check "the metapackage korvana depends on the newest edition's package" \
+  bash -c "grep -A7 -x 'Package: korvana' '$apt/dists/stable/main/binary-amd64/Packages' |
+    grep -qx 'Depends: korvana-2008 (>= 1.12), korvana-archive-keyring'"
+check "the repository's date is the releases' (2005-01-01), not the clock's" \
+  grep -qx 'Date: Sat, 01 Jan 2005 00:00:00 UTC' "$apt/dists/stable/Release"
+check "korvana.sources names the releases' host and the keyring" \
+  bash -c "grep -qx 'URIs: http://korvana.test/apt' '$apt/korvana.sources' &&
+    grep -qx 'Signed-By: /usr/share/keyrings/korvana-archive-keyring.gpg' '$apt/korvana.sources'"
+# The page's part: the key's fingerprint, the commands with the host, and
+# the sources file word for word.
+"$python" - "$work/apt/tavra.htm" "$apt/korvana.sources" "$fingerprint" <<'PY' || fail "the page's part on the apt repository"
+import html, re, sys
+page, sources, fingerprint = open(sys.argv[1], encoding="utf-8").read(), open(sys.argv[2]).read(), sys.argv[3]
+part = page[page.index('<h3 id="apt">'):page.index("</section>", page.index('<h3 id="apt">'))]
+text = html.unescape(re.sub(r"<[^>]+>", "", part))
+assert fingerprint in text, "no fingerprint"
+for command in ("sudo wget -O /usr/share/keyrings/korvana-archive-keyring.gpg http://korvana.test/apt/korvana-archive-keyring.gpg",
+                "sudo wget -O /etc/apt/sources.list.d/korvana.sources http://korvana.test/apt/korvana.sources",
+                "sudo apt update && sudo apt install korvana"):
+    assert command in text, command
+assert sources.strip() in text, "the sources file is not on the page as published"
+assert 'href="apt/korvana.sources"' in part and 'href="apt/korvana-archive-keyring.gpg"' in part
+print("ok     the page: the key's fingerprint, the three commands with the host, the sources file as published")
+PY
+cp -r "$work/apt" "$work/apt-before"
+KX_OPENPGP_KEY=$work/keys/openpgp.secret.asc "$site" "$work/apt" "$work/apt-2008" "$work/apt-2005" >"$work/apt.log" 2>&1 ||
+  cat "$work/apt.log"
+check "made again over the same site: the same bytes but for the repository's signatures" \
+  diff -r -x InRelease -x Release.gpg "$work/apt-before" "$work/apt"
+check "without KX_OPENPGP_KEY: no apt/ and no word of it on the page" \
+  bash -c "[[ ! -e '$work/www/apt' ]] && ! grep -q 'id=\"apt\"' '$work/www/tavra.htm'"
+state "$work/apt" >"$work/apt.state"
+if KX_OPENPGP_KEY=$work/keys/no-such.key "$site" "$work/apt" "$work/apt-2005" >"$work/apt.log" 2>&1; then
+  fail "site.sh refuses a KX_OPENPGP_KEY that names no file"
+elif state "$work/apt" | cmp -s - "$work/apt.state"; then
+  ok "site.sh refuses a KX_OPENPGP_KEY that names no file, and leaves the site: $(head -1 "$work/apt.log")"
+else
+  fail "site.sh refuses a KX_OPENPGP_KEY that names no file, and leaves the site"
+fi
+# A key of someone else's: the page would name a fingerprint that is not
+# the release key's.
+gnupg=$(mktemp -d)
+gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
+gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/stranger.secret.asc"
+gpgconf --homedir "$gnupg" --kill all
+rm -rf "$gnupg"
+if KX_OPENPGP_KEY=$work/keys/stranger.secret.asc "$site" "$work/apt" "$work/apt-2005" >"$work/apt.log" 2>&1; then
+  fail "site.sh refuses a KX_OPENPGP_KEY that is not the release key"
+elif state "$work/apt" | cmp -s - "$work/apt.state" && grep -q 'is not the release key' "$work/apt.log"; then
+  ok "site.sh refuses a KX_OPENPGP_KEY that is not the release key, and leaves the site: $(head -1 "$work/apt.log")"
+else
+  fail "site.sh refuses a KX_OPENPGP_KEY that is not the release key, and leaves the site: $(head -1 "$work/apt.log")"
+fi
 
 step "in headless Chromium: what markup could carry shows as text"
 "$python" - "$page" "$signer" "$note_1" "$note_2" "$source_url" <<'PY' || failures=$((failures + 1))
