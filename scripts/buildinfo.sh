@@ -94,6 +94,7 @@ binutils=$(first_line i686-w64-mingw32-ld --version) (binutils-mingw-w64-i686 $(
 nsis=makensis $(makensis -VERSION) (nsis $(package nsis))
 osslsigncode=$(first_line osslsigncode --version | sed 's/,.*//') (osslsigncode $(package osslsigncode))
 debian_package=${debian_package:-none}
+portable_zip=python3 $(python3 -c 'import platform, zlib; print(platform.python_version(), "zlib", zlib.ZLIB_RUNTIME_VERSION)') (python3 $(package python3), zlib1g $(package zlib1g))
 native_compiler=$(first_line g++ --version) (g++ $(package g++))
 native_runtime=libc6-dev $(package libc6-dev), libstdc++6 $(package libstdc++6)
 debian_tools=$(first_line dpkg-deb --version | sed 's/ (.*//') (dpkg $(package dpkg), binutils $(package binutils), gzip $(package gzip), liblzma5 $(package liblzma5))

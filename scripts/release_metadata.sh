@@ -111,6 +111,13 @@ program_signer=$(signer_of "$dist/$exe")
   echo "program_signer=$program_signer"
   echo "texts=$texts"
   echo "texts_sha256=$(sha "$dist/$texts")"
+  # The portable edition, when the release holds it.
+  portable=Korvana-$year-prenosna.zip
+  if [[ -f $dist/$portable ]]; then
+    echo "portable=$portable"
+    echo "portable_size=$(size "$dist/$portable")"
+    echo "portable_sha256=$(sha "$dist/$portable")"
+  fi
   # The edition's Debian package, when the release holds exactly one.
   debs=("$dist/korvana-${year}_"*_*.deb)
   if ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]]; then

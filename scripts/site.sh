@@ -7,8 +7,10 @@
 # SHA256SUMS, release.txt, texts-YEAR.json and, when the edition has one,
 # its Debian package. OUT is then the whole site, to be copied as it is to
 # the web host: tavra.htm with its stylesheet, script and picture, LICENSE,
-# every edition's installer and Debian package, SHA256SUMS of those, and
-# texty/YEAR-MM.json, the texts of each month of each year for the page.
+# every edition's installer, portable ZIP and Debian package, SHA256SUMS of
+# those, texty/YEAR-MM.json, the texts of each month of each year for the
+# page, and the texts as calendars to subscribe to: texty/YEAR.ics for each
+# year and texty/hesla.ics with them all (scripts/calendar_feed.py).
 #
 # The same releases give the same bytes: the page takes its dates from the
 # releases' metadata and lists the editions newest first. What the page
@@ -68,9 +70,9 @@ for given in "$@"; do
     date) [[ $value =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ && $(date -u -d "$value" +%F 2>/dev/null) == "$value" ]] ;;
     host) [[ $value =~ ^[A-Za-z0-9.:-]{0,253}$ ]] ;;
     # The names are checked against the year below.
-    installer | program | texts | deb) [[ $value =~ ^[A-Za-z0-9][A-Za-z0-9._+~-]{0,199}$ ]] ;;
-    installer_size | program_size | deb_size) [[ $value =~ ^(0|[1-9][0-9]{0,11})$ ]] ;;
-    installer_sha256 | program_sha256 | texts_sha256 | deb_sha256) [[ $value =~ ^[0-9a-f]{64}$ ]] ;;
+    installer | program | texts | deb | portable) [[ $value =~ ^[A-Za-z0-9][A-Za-z0-9._+~-]{0,199}$ ]] ;;
+    installer_size | program_size | deb_size | portable_size) [[ $value =~ ^(0|[1-9][0-9]{0,11})$ ]] ;;
+    installer_sha256 | program_sha256 | texts_sha256 | deb_sha256 | portable_sha256) [[ $value =~ ^[0-9a-f]{64}$ ]] ;;
     installer_signer | program_signer) ((${#value} <= 1000)) && [[ $value != *[[:cntrl:]]* ]] ;;
     source_url) sound_source_url "$value" ;;
     notes) sound_note "$value" ;;
@@ -89,10 +91,12 @@ for given in "$@"; do
     installer_signer texts texts_sha256; do
     [[ -n ${seen[$key]:-} ]] || fail "$shown/release.txt has no $key"
   done
-  if [[ -n ${seen[deb]:-}${seen[deb_size]:-}${seen[deb_sha256]:-} ]]; then
-    [[ -n ${seen[deb]:-} && -n ${seen[deb_size]:-} && -n ${seen[deb_sha256]:-} ]] ||
-      fail "$shown/release.txt: deb, deb_size and deb_sha256 go together"
-  fi
+  for kind in deb portable; do
+    if [[ -n ${seen[$kind]:-}${seen[${kind}_size]:-}${seen[${kind}_sha256]:-} ]]; then
+      [[ -n ${seen[$kind]:-} && -n ${seen[${kind}_size]:-} && -n ${seen[${kind}_sha256]:-} ]] ||
+        fail "$shown/release.txt: $kind, ${kind}_size and ${kind}_sha256 go together"
+    fi
+  done
   unset seen
   year=${meta[$index.year]}
   # The names are the edition's own, so that no file of the site can take
@@ -105,6 +109,9 @@ for given in "$@"; do
   if ((year == 2001)); then program=KX.EXE; else program=KX$((year - 2000)).EXE; fi
   [[ -z ${meta[$index.program]:-} || ${meta[$index.program]} == "$program" ]] ||
     fail "$shown/release.txt: the program of $year is $program, not $(quote "${meta[$index.program]}")"
+  [[ -z ${meta[$index.portable]:-} || ${meta[$index.portable]} == "Korvana-$year-prenosna.zip" ]] ||
+    fail "$shown/release.txt: the portable edition of $year is Korvana-$year-prenosna.zip, not" \
+      "$(quote "${meta[$index.portable]}")"
   if [[ -n ${meta[$index.deb]:-} ]]; then
     [[ ${meta[$index.deb]} =~ ^korvana-${year}_[0-9][A-Za-z0-9.+~-]*_[a-z0-9-]+\.deb$ ]] ||
       fail "$shown/release.txt: $(quote "${meta[$index.deb]}") is no name of the Debian package" \
@@ -118,7 +125,7 @@ for given in "$@"; do
   meta[$index.given]=$given
 
   # What the page offers must be what the release holds.
-  for kind in installer deb; do
+  for kind in installer portable deb; do
     [[ -n ${meta[$index.$kind]:-} ]] || continue
     name=${meta[$index.$kind]}
     file=$dist/$name
@@ -183,7 +190,8 @@ site_file() {  # site_file TYPE NAME
   case $name in
   texty) [[ $type == d ]] ;;
   texty/*/*) false ;;
-  texty/*.json | Korvana-*-instalace.exe | korvana-*.deb) [[ $type == f ]] ;;
+  texty/*.json | texty/*.ics | Korvana-*-instalace.exe | Korvana-*-prenosna.zip | korvana-*.deb)
+    [[ $type == f ]] ;;
   *) false ;;
   esac
 }
@@ -317,11 +325,12 @@ notes_list() {  # notes_list INDEX
   printf '</ul>\n'
 }
 
-# The files: installers and Debian packages newest first, with their sums.
+# The files: installers, portable editions and Debian packages newest
+# first, with their sums.
 : >"$stage/SHA256SUMS"
 for i in "${order[@]}"; do
   year=${meta[$i.year]}
-  for kind in installer deb; do
+  for kind in installer portable deb; do
     [[ -n ${meta[$i.$kind]:-} ]] || continue
     cp -- "${meta[$i.dist]}/${meta[$i.$kind]}" "$stage/${meta[$i.$kind]}"
     echo "${meta[$i.${kind}_sha256]}  ${meta[$i.$kind]}" >>"$stage/SHA256SUMS"
@@ -329,6 +338,15 @@ for i in "${order[@]}"; do
   problem=$(split_months "${meta[$i.dist]}/${meta[$i.texts]}" "$year" "$stage/texty" 2>&1) ||
     fail "$(quote "${meta[$i.given]}")/${meta[$i.texts]} $(quote "$problem")"
 done
+# The same texts as calendars, for the host the newest edition names.
+site_host=${meta[$newest.host]:-}
+[[ -n $site_host ]] || fail "$(quote "${meta[$newest.given]}")/release.txt names no host for the calendars"
+editions=()
+for i in "${order[@]}"; do
+  editions+=("${meta[$i.year]}:${meta[$i.date]}:${meta[$i.dist]}/${meta[$i.texts]}")
+done
+python3 "$root/scripts/calendar_feed.py" "$stage/texty" "$site_host" "${editions[@]}" ||
+  fail "the calendars of the texts were not made"
 
 # The newest edition: one button, and what belongs to it.
 i=$newest
@@ -339,6 +357,11 @@ installer=$(html "${meta[$i.installer]}")
   printf '<p><a class="tlacitko" href="%s">Stáhnout Korvanu %s' "$installer" "$year"
   printf '<span class="tlacitko-popis">ročník %s, verze %s, %s</span></a></p>\n' "$year" \
     "$(html "${meta[$i.product_version]}")" "$(si_size "${meta[$i.installer_size]}")"
+  if [[ -n ${meta[$i.portable]:-} ]]; then
+    portable=$(html "${meta[$i.portable]}")
+    printf '<p class="prenosna">Bez instalace: <a href="%s">přenosná verze</a> (ZIP, %s)</p>\n' \
+      "$portable" "$(si_size "${meta[$i.portable_size]}")"
+  fi
   printf '<dl class="udaje">\n'
   printf '<dt>Verze</dt><dd>%s</dd>\n' "$(version "$i")"
   printf '<dt>Vydáno</dt><dd><time datetime="%s">%s</time></dd>\n' "$(html "${meta[$i.date]}")" \
@@ -461,6 +484,7 @@ done
 
 html "${meta[$newest.installer]}" >"$parts/NEWEST_INSTALLER"
 html "${meta[$newest.year]}" >"$parts/NEWEST_YEAR"
+html "$site_host" >"$parts/SITE_HOST"
 echo "$shot_width" >"$parts/SHOT_WIDTH"
 echo "$shot_height" >"$parts/SHOT_HEIGHT"
 

@@ -44,6 +44,7 @@ if [[ -z $deb ]]; then
 fi
 installer=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-instalace.exe' -printf '%f\n' | sort | head -1)
 texts=$(cd "$www" && find texty -name '*.json' | sort | head -1)
+portable=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-prenosna.zip' -printf '%f\n' | sort | head -1)
 
 # PATH  CONTENT-TYPE  CACHE-CONTROL  CONTENT-DISPOSITION ("-": none)
 while IFS='|' read -r path type cache disposition; do
@@ -62,6 +63,8 @@ styl.css|text/css; charset=utf-8|no-cache|-
 tavra.js|application/javascript; charset=utf-8|no-cache|-
 SHA256SUMS|text/plain; charset=utf-8|no-cache|-
 $texts|application/json|public, max-age=86400|-
+texty/hesla.ics|text/calendar; charset=utf-8|public, max-age=86400|-
+$portable|application/zip|public, max-age=86400|attachment
 screenshot.png|image/png|public, max-age=86400|-
 $installer|application/octet-stream|public, max-age=86400|attachment
 $deb|application/vnd.debian.binary-package|public, max-age=31536000, immutable|attachment
@@ -75,7 +78,7 @@ check "a missing file is a 404 with the same policy" \
 
 # Text compressed for whoever asks, the same bytes once unpacked; the
 # installer and the picture as they are.
-for path in tavra.htm styl.css tavra.js "$texts"; do
+for path in tavra.htm styl.css tavra.js "$texts" texty/hesla.ics; do
   get "http://$host/$path" -H 'Accept-Encoding: gzip'
   if [[ $(header content-encoding) == gzip && $(header vary) == Accept-Encoding ]] &&
     gzip -dc "$work/body" | cmp -s - "$www/$path"; then
