@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the web page's tests need on Debian 12, as root: Chromium
 # with its WebDriver and Python's Selenium to drive it, nginx to serve the
-# site as deploy/nginx configures it and curl to ask it, Python's icalendar
-# and khal to read its calendars, unzip to unpack the portable edition,
-# Node.js with npm for the HTML validator (the version pinned in
-# tests/site/package-lock.json, installed into tests/site/node_modules). What is present is left alone,
-# so running it again changes nothing.
+# site as deploy/nginx configures it and curl to ask it, poppler-utils to
+# read the printed page, Python's icalendar and khal to read its calendars,
+# unzip to unpack the portable edition, and Node.js with npm for the HTML
+# validator (the version pinned in tests/site/package-lock.json, installed
+# into tests/site/node_modules). What is present is left alone, so running
+# it again changes nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(chromium chromium-driver python3-selenium nginx-light curl python3-icalendar khal unzip nodejs)
+packages=(chromium chromium-driver python3-selenium nginx-light curl poppler-utils python3-icalendar
+  khal unzip nodejs)
 # Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null || packages+=(npm)
 

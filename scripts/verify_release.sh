@@ -221,6 +221,22 @@ if [[ $signed == yes ]]; then
         rm -f -- "$signature"
     fi
   done
+  # The program's signature is also on its copy in the portable ZIP, for
+  # whoever downloaded that instead of the program.
+  portable=$dist/Korvana-$year-prenosna.zip
+  if [[ ! -e $work/signatures/$program.sig && -f $portable && ! -L $portable ]]; then
+    python3 - "$portable" "$program" "$work/portable.exe" <<'PY' 2>/dev/null &&
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    entry = archive.getinfo(sys.argv[2])
+    if entry.file_size > 64 << 20:
+        sys.exit("too large for a program")
+    with open(sys.argv[3], "wb") as out:
+        out.write(archive.read(entry))
+PY
+      osslsigncode extract-signature -in "$work/portable.exe" -out "$work/signatures/$program.sig" \
+        >/dev/null 2>&1 || rm -f -- "$work/signatures/$program.sig"
+  fi
   for file in "$program" "$installer"; do
     [[ -s $work/signatures/$file.sig ]] ||
       fail "the release is signed, but $(quote "$dist") has neither $file.sig nor a signed $file"

@@ -5,7 +5,8 @@
 # another day, in another time zone), with the tag that holds its commit
 # named, and so is a download of a part of it (an empty .sig there counts
 # as missing; without release.txt, the files that hold the notes are named
-# as not compared); a release.txt whose notes were changed is not, nor is
+# as not compared), and one of the portable ZIP in place of the program,
+# whose copy in the ZIP gives the program's signature; a release.txt whose notes were changed is not, nor is
 # a release with one byte of its installer changed (a name with control
 # bytes in it shown as ^X); nor is one whose installer carries a signature made for other
 # bytes; nor a genuine release whose BUILDINFO names a commit, on no
@@ -129,6 +130,14 @@ for line in "not in '$work/in_part', not compared: "{KX5.map,"KX5.EXE.sig (empty
   "not compared: "{site/tavra.htm,SHA256SUMS}" (it holds the notes)"; do
   grep -qxF "$line" "$work/in_part.log" || fail "in_part: no line '$line': $(cat "$work/in_part.log")"
 done
+
+echo "--- a download of the portable edition: BUILDINFO, the installer, the ZIP and release.txt"
+echo "    (the program's signature taken from its copy in the ZIP)"
+mkdir -p "$work/portable"
+cp "$work/published"/{BUILDINFO,"$installer",Korvana-2005-prenosna.zip,release.txt} "$work/portable/"
+verify portable "$work/portable" 0 reproduced
+grep -qxF "not in '$work/portable', not compared: KX5.EXE.sig" "$work/portable.log" ||
+  fail "portable: the signature's file is not named as not compared: $(cat "$work/portable.log")"
 
 echo "--- release.txt with its notes changed (and its sum brought up to date)"
 cp -r "$work/published" "$work/changed_notes"
