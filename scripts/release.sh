@@ -240,8 +240,9 @@ sign "$dist/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
   "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$dist/$installer"
 sign "$dist/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
 # The portable edition: the signed program, the sample diary, a short how-to
-# and the licence, packed with fixed times.
-python3 "$root/scripts/portable_edition.py" "$dist/Korvana-$KX_EDITION_YEAR-prenosna.zip" \
+# and the licence, packed with fixed times by the system's Python, whose
+# version and zlib BUILDINFO records (not one that PATH may name first).
+/usr/bin/python3 "$root/scripts/portable_edition.py" "$dist/Korvana-$KX_EDITION_YEAR-prenosna.zip" \
   "$dist/$KX_EDITION_EXE" "$KX_EDITION_YEAR" "$host"
 "$root/scripts/winget_manifests.sh" "$dist" "$KX_EDITION_YEAR" "$KX_EDITION_FILE_VERSION" "$host"
 # The console edition as a Debian package, for the same edition and host.
