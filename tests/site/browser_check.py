@@ -707,6 +707,8 @@ def main():
         strings, diary = installer_texts()
         glossary_check("the installer's texts", strings, False)
         glossary_check("the sample diary", diary, False)
+        with open(os.path.join(ROOT, "installer", "CTIMNE.TXT.in"), encoding="utf-8") as readme:
+            glossary_check("the portable edition's CTIMNE.TXT", readme.read(), False)
         script = open(os.path.join(ROOT, "site", "tavra.js"), encoding="utf-8").read()
         # Its Czech: the strings with a letter beyond ASCII.
         czech = [t for t in re.findall(r'"([^"\n]*)"', script) if re.search(r"[^\x00-\x7f]", t)]
