@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release of the configured edition into dist/: the program, its
-# installer, the program's map file (for looking up the addresses of a
+# installer, its portable ZIP (the program with the sample diary, to run
+# without installing), the program's map file (for looking up the addresses of a
 # failure report), SHA256SUMS, BUILDINFO (what it was built from and with),
 # the winget manifests, the release's metadata and texts for the web page,
 # and the page itself in dist/site/ (the release tool, scripts/release_tool,
@@ -253,6 +254,11 @@ sign "$made/$KX_EDITION_EXE" "Korvana $KX_EDITION_YEAR"
 "$root/installer/make_installer.sh" "$made/$KX_EDITION_EXE" "$KX_EDITION_EXE" "$KX_EDITION_YEAR" \
   "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host" "$made/$installer"
 sign "$made/$installer" "Instalace programu Korvana $KX_EDITION_YEAR"
+# The portable edition: the signed program, the sample diary, a short how-to
+# and the licence, packed with fixed times by the system's Python, whose
+# version and zlib BUILDINFO records (not one that PATH may name first).
+/usr/bin/python3 "$root/scripts/portable_edition.py" "$made/Korvana-$KX_EDITION_YEAR-prenosna.zip" \
+  "$made/$KX_EDITION_EXE" "$KX_EDITION_YEAR" "$host"
 # The console edition as a Debian package, for the same edition and host.
 KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$made" >/dev/null
 # Beside the release, what the web page is made of (release.txt and the

@@ -120,6 +120,12 @@ def values(edition_env, dist, root, epoch):
     debs = sorted(name for name in os.listdir(dist)
                   if name.startswith("korvana-") and name.endswith(".deb"))
     given["debian_package"] = " ".join(debs) or "none"
+    # release.sh packs the portable ZIP with the system's Python, whatever
+    # python3 PATH names first; its zlib decides the bytes.
+    python = _run(["/usr/bin/python3", "-c", "import platform, zlib; print(platform.python_version(),"
+                   " 'zlib', zlib.ZLIB_RUNTIME_VERSION)"]).strip()
+    given["portable_zip"] = (f"python3 {python} (python3 {package('python3')},"
+                             f" zlib1g {package('zlib1g')})")
     given["native_compiler"] = f"{first_line('g++', '--version')} (g++ {package('g++')})"
     given["native_runtime"] = (f"libc6-dev {package('libc6-dev')},"
                                f" libstdc++6 {package('libstdc++6')}")

@@ -87,6 +87,9 @@ class Made:
                       and name.count("_") == 2)
         # The edition's Debian package, when the release holds exactly one.
         self.deb = debs[0] if len(debs) == 1 else ""
+        # The portable edition, when the release holds it.
+        portable = rules.portable_of(year)
+        self.portable = portable if os.path.isfile(self.path(portable)) else ""
         self._signers = {}
 
     def path(self, name):

@@ -129,3 +129,8 @@ def program_of(year_value):
     names it): KX.EXE for 2001, else KX, the year less 2000 and .EXE."""
     number = int(year_value) - 2000
     return "KX.EXE" if number == 1 else f"KX{number}.EXE"
+
+
+def portable_of(year_value):
+    """The name of the portable ZIP of the edition of a year."""
+    return f"Korvana-{int(year_value)}-prenosna.zip"

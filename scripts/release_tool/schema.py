@@ -47,6 +47,7 @@ def _edition_names(values):
     year = values["year"]
     for name, wanted in (("installer", f"Korvana-{year}-instalace.exe"),
                          ("texts", f"texts-{year}.json"),
+                         ("portable", rules.portable_of(year)),
                          ("program", rules.program_of(year))):
         if values.get(name) and values[name] != wanted:
             return f"the {name} of {year} is {wanted}, not '{values[name]}'"
@@ -86,10 +87,16 @@ RELEASE = Record("release.txt", 2, [
     F("program_signer", rules.signer, required=False, value=lambda m: m.signer(m.program)),
     F("texts", rules.file_name, value=lambda m: m.texts),
     F("texts_sha256", rules.sha256, value=lambda m: m.sha256(m.texts)),
+    F("portable", rules.file_name, required=False, since=2, value=lambda m: m.portable or None),
+    F("portable_size", rules.size, required=False, since=2,
+      value=lambda m: m.size(m.portable) if m.portable else None),
+    F("portable_sha256", rules.sha256, required=False, since=2,
+      value=lambda m: m.sha256(m.portable) if m.portable else None),
     F("deb", rules.file_name, required=False, value=lambda m: m.deb or None),
     F("deb_size", rules.size, required=False, value=lambda m: m.size(m.deb) if m.deb else None),
     F("deb_sha256", rules.sha256, required=False, value=lambda m: m.sha256(m.deb) if m.deb else None),
-], groups=[("deb", "deb_size", "deb_sha256")], checks=[_edition_names])
+], groups=[("deb", "deb_size", "deb_sha256"), ("portable", "portable_size", "portable_sha256")],
+    checks=[_edition_names])
 
 # BUILDINFO: what a release was built from and with, for its rebuild.
 BUILDINFO = Record("BUILDINFO", 2, [
@@ -119,6 +126,8 @@ BUILDINFO = Record("BUILDINFO", 2, [
     F("nsis", rules.tool_version),
     F("osslsigncode", rules.tool_version),
     F("debian_package", rules.debian_packages, required=False),
+    # The Python and zlib that pack the portable ZIP.
+    F("portable_zip", rules.tool_version, required=False, since=2),
     F("native_compiler", rules.tool_version, required=False),
     F("native_runtime", rules.tool_version, required=False),
     F("debian_tools", rules.tool_version, required=False),

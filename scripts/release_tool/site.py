@@ -2,14 +2,16 @@
 
     site OUT DIST...
 
-Each DIST is a folder that scripts/release.sh left: its installer,
-SHA256SUMS (with SHA256SUMS.asc when the release key signed it),
+Each DIST is a folder that scripts/release.sh left: its installer and
+portable ZIP, SHA256SUMS (with SHA256SUMS.asc when the release key signed it),
 release.txt, texts-YEAR.json and, when the edition has one, its Debian
 package. OUT is then the whole site, to be copied as it is to the web
 host: the page, its stylesheet, script and picture, LICENSE, every
-edition's installer and Debian package, SHA256SUMS of those, each
-edition's signed sums, the release key, and texty/YEAR-MM.json, the texts
-of each month of each year (PUBLISHERS). With KX_OPENPGP_KEY, the release
+edition's installer, portable ZIP and Debian package, SHA256SUMS of those,
+each edition's signed sums, the release key, texty/YEAR-MM.json, the texts
+of each month of each year, and the texts as calendars to subscribe to,
+texty/YEAR.ics for each year and texty/hesla.ics with them all
+(scripts/calendar_feed.py, for the newest edition's host) (PUBLISHERS). With KX_OPENPGP_KEY, the release
 key's armoured secret half, it also holds apt/, an apt repository of the
 releases' Debian packages signed with that key (scripts/apt_repository.sh,
 dated by the newest release), and the page says how to add it; a key that
@@ -32,7 +34,9 @@ sources, and in the source tree only at its top or where git ignores it. A
 symbolic link is followed: the site is made afresh in the folder it names.
 """
 import calendar
+import datetime
 import fnmatch
+import importlib.util
 import json
 import os
 import re
@@ -40,6 +44,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 from . import authenticode, folders, openpgp, records, schema, signature
 from .metadata import sha256_of
@@ -100,7 +105,7 @@ def read_release(given, certificate):
     if os.path.isfile(sums):
         with open(sums, encoding="utf-8", errors="surrogateescape") as file:
             listed = set(file.read().split("\n"))
-    for kind in ("installer", "deb"):
+    for kind in ("installer", "portable", "deb"):
         name = values[kind]
         if not name:
             continue
@@ -269,7 +274,7 @@ def render(editions, source_dir, shot, trust, apt=None):
     page = environment(source_dir).get_template("tavra.htm")
     return page.render(newest=editions[0], older=editions[1:], editions=editions,
                        debs=[e for e in editions if e.deb], source_url=source_url,
-                       issues_url=issues_url(source_url),
+                       issues_url=issues_url(source_url), site_host=editions[0].host,
                        shot={"width": shot[0], "height": shot[1]}, keys=trust,
                        signed_sums=next((e for e in editions if e.sums_signed), None),
                        apt=apt)
@@ -337,10 +342,11 @@ class Making:
 
 
 def _downloads(making):
-    # The installers and Debian packages newest first, with their sums.
+    # The installers, portable editions and Debian packages newest first,
+    # with their sums.
     sums = []
     for e in making.editions:
-        for kind in ("installer", "deb"):
+        for kind in ("installer", "portable", "deb"):
             if e[kind]:
                 shutil.copyfile(os.path.join(e.dist, e[kind]), making.path(e[kind]))
                 sums.append(f"{e[kind + '_sha256']}  {e[kind]}\n")
@@ -354,6 +360,27 @@ def _texts(making):
         problem = split_months(os.path.join(e.dist, e.texts), int(e.year), making.path("texty"))
         if problem:
             raise Refused(f"{quote(e.given)}/{e.texts} {quote(problem)}")
+    # The same texts as calendars, for the host the newest edition names.
+    feeds = calendar_feed()
+    try:
+        feeds.write_feeds(making.path("texty"), making.editions[0].host,
+                          [(int(e.year), datetime.date.fromisoformat(e.date),
+                            os.path.join(e.dist, e.texts)) for e in making.editions])
+    except feeds.FeedError as error:
+        raise Refused(f"the calendars of the texts were not made: {error}") from None
+
+
+def calendar_feed():
+    """calendar_feed.py beside this tool (in scripts/), as a module."""
+    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        "calendar_feed.py")
+    spec = importlib.util.spec_from_file_location("calendar_feed", path)
+    module = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(module)
+    except OSError as error:
+        raise Refused(f"the calendars cannot be made: {error}") from None
+    return module
 
 
 def _page(making):
@@ -398,13 +425,21 @@ def _apt(making):
     newest_date = max(e.date for e in making.editions)
     year, month, day = (int(part) for part in newest_date.split("-"))
     url = f"http://{host}/apt"
-    made = subprocess.run(
-        [os.path.join(making.root, "scripts", "apt_repository.sh"), making.path("apt"), key, url,
-         *debs], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-        env=dict(os.environ, SOURCE_DATE_EPOCH=str(calendar.timegm((year, month, day, 0, 0, 0)))))
-    if made.returncode != 0:
-        sys.stderr.write(made.stderr.decode("utf-8", "replace"))
-        raise Refused("the apt repository was not made")
+    # Made in a folder of its own (the stage is a path through the held
+    # folder's descriptor, which the script does not have), then copied in.
+    work = tempfile.mkdtemp(prefix="korvana-apt.")
+    try:
+        made = subprocess.run(
+            [os.path.join(making.root, "scripts", "apt_repository.sh"), os.path.join(work, "apt"),
+             key, url, *debs], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=dict(os.environ,
+                     SOURCE_DATE_EPOCH=str(calendar.timegm((year, month, day, 0, 0, 0)))))
+        if made.returncode != 0:
+            sys.stderr.write(made.stderr.decode("utf-8", "replace"))
+            raise Refused("the apt repository was not made")
+        shutil.copytree(os.path.join(work, "apt"), making.path("apt"), symlinks=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     try:
         published = openpgp.fingerprints(making.path("apt", "korvana-archive-keyring.gpg"))
     except openpgp.Refused:
@@ -447,9 +482,9 @@ def _licence(making):
 # function that writes them into the site being made (Making), in this
 # order. A file added to the site is an entry here.
 PUBLISHERS = (
-    ((("Korvana-*-instalace.exe", "f"), ("korvana-*.deb", "f"), ("SHA256SUMS", "f")),
-     _downloads),
-    ((("texty", "d"), ("texty/*.json", "f")), _texts),
+    ((("Korvana-*-instalace.exe", "f"), ("Korvana-*-prenosna.zip", "f"), ("korvana-*.deb", "f"),
+      ("SHA256SUMS", "f")), _downloads),
+    ((("texty", "d"), ("texty/*.json", "f"), ("texty/*.ics", "f")), _texts),
     # The apt repository, as apt_repository.sh makes it; before the page,
     # which says how to add it.
     ((("apt", "d"), ("apt/dists", "d"), ("apt/pool", "d"), ("apt/dists/**", "*"),

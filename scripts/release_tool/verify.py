@@ -14,7 +14,8 @@ differs, or what could not be checked.
 
 DIST is the folder of the downloaded release: BUILDINFO and the installer
 at least, with the .sig files of a signed release (an empty .sig counts as
-not there). REPOSITORY is a git repository holding the release's commit: by
+not there; without the program's, the signature its copy in the portable
+ZIP carries is taken). REPOSITORY is a git repository holding the release's commit: by
 default the one this tool is in. The commit's own scripts are run, so the
 commit must be one the project made: on a tag or a local branch of the
 repository, or, for each --remote NAME given, on one of that remote's
@@ -41,6 +42,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 from . import authenticode, openpgp, records, schema, signature
 from .buildinfo import notes_sha256
@@ -133,6 +135,28 @@ def parse_arguments(argv):
 
 def plain_file(path):
     return os.path.isfile(path) and not os.path.islink(path)
+
+
+# No program of an edition comes near this; a larger entry is no program.
+PROGRAM_LIMIT = 64 << 20
+
+
+def signature_from_portable(portable, program, work, taken):
+    """The signature of the program's copy in the portable ZIP, written to
+    taken; nothing when the ZIP holds no such program or it is unsigned."""
+    copy = os.path.join(work, "portable-" + program)
+    try:
+        with zipfile.ZipFile(portable) as archive:
+            entry = archive.getinfo(program)
+            if entry.file_size > PROGRAM_LIMIT:
+                return
+            with archive.open(entry) as source, open(copy, "wb") as out:
+                shutil.copyfileobj(source, out)
+    except (KeyError, OSError, zipfile.BadZipFile, RuntimeError, NotImplementedError):
+        return
+    if subprocess.run(["osslsigncode", "extract-signature", "-in", copy, "-out", taken],
+                      capture_output=True).returncode != 0:
+        with_suppressed_remove(taken)
 
 
 def verify(argv):
@@ -302,6 +326,12 @@ def rebuild_and_compare(work, dist, given_dist, repository, info, any_commit, re
                 if subprocess.run(["osslsigncode", "extract-signature", "-in", path, "-out", taken],
                                   capture_output=True).returncode != 0:
                     with_suppressed_remove(taken)
+        # The program's signature is also on its copy in the portable ZIP,
+        # for whoever downloaded that instead of the program.
+        taken = os.path.join(signatures, info.program + ".sig")
+        portable = os.path.join(dist, f"Korvana-{info.year}-prenosna.zip")
+        if not os.path.exists(taken) and plain_file(portable):
+            signature_from_portable(portable, info.program, work, taken)
         for name in (info.program, installer):
             taken = os.path.join(signatures, name + ".sig")
             if not os.path.isfile(taken) or not os.path.getsize(taken):

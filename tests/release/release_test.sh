@@ -209,6 +209,35 @@ for line in "deb=$deb" "deb_size=$(stat -c %s "$deb")" "deb_sha256=$(sha256sum "
 done
 grep -qxF "debian_package=$deb" BUILDINFO || fail "BUILDINFO names no $deb"
 echo "ok     the Debian package, in release.txt and BUILDINFO"
+# The portable edition: the signed program as released, the sample diary as
+# the installer puts it down, a how-to for Notepad and the licence, in that
+# order, with the release's time; named for the page.
+zip=Korvana-2005-prenosna.zip
+[[ -s $zip ]] || fail "dist/ has no $zip"
+python3 - "$zip" "$root" "$(git -C "$root" log -1 --format=%ct)" <<'PY' || fail "$zip is not as it should be"
+import datetime, sys, zipfile
+path, root, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+archive = zipfile.ZipFile(path)
+assert archive.testzip() is None
+names = [info.filename for info in archive.infolist()]
+assert names == ["KX5.EXE", "DIAR.TXT", "CTIMNE.TXT", "LICENSE"], names
+when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).timetuple()[:6]
+for info in archive.infolist():
+    assert info.date_time == (when[:5] + (when[5] // 2 * 2,)), (info.filename, info.date_time, when)
+    assert info.external_attr >> 16 == 0o100644 and not info.extra, info.filename
+assert archive.read("KX5.EXE") == open("KX5.EXE", "rb").read(), "not the released, signed program"
+assert archive.read("DIAR.TXT") == open(f"{root}/installer/DIAR.TXT", "rb").read()
+readme = archive.read("CTIMNE.TXT")
+assert readme.startswith(b"\xef\xbb\xbf") and b"\n" not in readme.replace(b"\r\n", b""), "no BOM or CRLF"
+text = readme[3:].decode("utf-8")
+assert "Korvana 2005" in text and "KX5.EXE" in text and "http://korvana.test/tavra.htm" in text, text
+assert "@" not in text
+PY
+for line in "portable=$zip" "portable_size=$(stat -c %s "$zip")" "portable_sha256=$(sha256sum "$zip" | cut -d' ' -f1)"; do
+  grep -qxF "$line" release.txt || fail "release.txt has no line $line"
+done
+grep -Eq "^portable_zip=python3 [0-9.]+ zlib [0-9.]+ " BUILDINFO || fail "BUILDINFO names no zlib version"
+echo "ok     the portable ZIP: its files in order, with fixed times; in release.txt and BUILDINFO"
 
 echo "--- texts put back at the same path with an older time: the program and the page hold them"
 # The tool: the one given, else the one the release built.

@@ -4,8 +4,10 @@
 # throwaway publisher's certificate and OpenPGP release key made here: the
 # untouched release is reproduced (on another day, in another time zone),
 # with the tag that holds its commit named; a download of a part of it is
-# not, and says what it could not check (status 3); sums changed after they
-# were signed are refused first; a release.txt whose notes were changed is
+# not, and says what it could not check (status 3), nor is one of the
+# portable ZIP in place of the program, whose copy in the ZIP gives the
+# program's signature; sums changed after they were signed are refused
+# first; a release.txt whose notes were changed is
 # not reproduced, nor is a release with one byte of its installer changed
 # (a name with control bytes in it shown as ^X), nor one without release.txt
 # whose page and sums were changed, nor one whose installer carries a
@@ -167,6 +169,16 @@ cp -r "$work/published" "$work/changed_sums"
 sed -i "1s/^[0-9a-f]/0/" "$work/changed_sums/SHA256SUMS"
 ! cmp -s "$work/published/SHA256SUMS" "$work/changed_sums/SHA256SUMS" || sed -i "1s/^0/1/" "$work/changed_sums/SHA256SUMS"
 verify changed_sums "$work/changed_sums" 1 "not reproduced: SHA256SUMS.asc is not the release key's signature of SHA256SUMS (the key $key_spaced)"
+
+echo "--- a download of the portable edition: BUILDINFO, the installer, the ZIP and release.txt"
+echo "    (the program's signature taken from its copy in the ZIP)"
+mkdir -p "$work/portable"
+cp "$work/published"/{BUILDINFO,"$installer",Korvana-2005-prenosna.zip,release.txt} "$work/portable/"
+verify portable "$work/portable" 3 "not checked: KX5.EXE (not in the download)"
+for line in "not checked: KX5.EXE.sig (not in the download)" \
+  "KX5.EXE: signed by 'Korvana test signing', verified against the publisher"; do
+  grep -qF "$line" "$work/portable.log" || fail "portable: no line '$line': $(cat "$work/portable.log")"
+done
 
 echo "--- release.txt with its notes changed (and its sum brought up to date)"
 cp -r "$work/published" "$work/changed_notes"

@@ -626,7 +626,11 @@ def main():
                 if link[1:] not in ids:
                     bad_links.append(link + " (no such element)")
                 continue
-            address = urllib.parse.urljoin(PAGE, link)
+            # A calendar's webcal:// address is its http:// one to a calendar.
+            if link.startswith("webcal://"):
+                address = "http://" + link[len("webcal://"):]
+            else:
+                address = urllib.parse.urljoin(PAGE, link)
             if urllib.parse.urlsplit(address).netloc != port_host:
                 bad_links.append(link + " (leaves the site)")
                 continue
@@ -668,8 +672,22 @@ def main():
             check(f"{href}: its bytes hash to the SHA-256 of the page and of SHA256SUMS",
                   digest == shown == listed.get(href), (digest, shown, listed.get(href)))
         check("the Linux section offers each edition's Debian package", len(packages) == 2, packages)
-        check("SHA256SUMS lists the installers and the packages, and nothing else",
-              sorted(listed) == sorted([r[1] for r in rows] + [p[0] for p in packages]), sorted(listed))
+        # The portable edition, offered under the newest edition's button.
+        portable = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#download .nejnovejsi a[href$=\\'.zip\\']'))"
+            ".map(a => a.getAttribute('href'))")
+        check("the newest edition's portable ZIP is offered under its button",
+              len(portable) == 1 and portable[0] == rows[0][1].replace("-instalace.exe", "-prenosna.zip"),
+              portable)
+        for href in portable:
+            _, data = fetch(urllib.parse.urljoin(PAGE, href))
+            check(f"{href}: its bytes hash to its SHA-256 in SHA256SUMS",
+                  hashlib.sha256(data).hexdigest() == listed.get(href), href)
+        zips = sorted(name for name in listed if name.endswith("-prenosna.zip"))
+        check("SHA256SUMS lists the installers, the portable editions and the packages, and nothing else",
+              sorted(listed) == sorted([r[1] for r in rows] + [p[0] for p in packages] + zips)
+              and zips == sorted(r[1].replace("-instalace.exe", "-prenosna.zip") for r in rows),
+              sorted(listed))
         check("the signed edition names its signer, the other says it is not signed",
               sorted(r[3] for r in rows) == ["ano, Korvana test signing", "ne"], [r[3] for r in rows])
         years = sorted({r[0] for r in rows})
@@ -689,6 +707,8 @@ def main():
         strings, diary = installer_texts()
         glossary_check("the installer's texts", strings, False)
         glossary_check("the sample diary", diary, False)
+        with open(os.path.join(ROOT, "installer", "CTIMNE.TXT.in"), encoding="utf-8") as readme:
+            glossary_check("the portable edition's CTIMNE.TXT", readme.read(), False)
         script = open(os.path.join(ROOT, "site", "tavra.js"), encoding="utf-8").read()
         # Its Czech: the strings with a letter beyond ASCII.
         czech = [t for t in re.findall(r'"([^"\n]*)"', script) if re.search(r"[^\x00-\x7f]", t)]

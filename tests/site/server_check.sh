@@ -76,6 +76,9 @@ dotfiles=(.git/config .env texty/.hidden apt/.htpasswd apt/dists/.x)
 for path in "${dotfiles[@]}" .well-known/acme-challenge/check; do stand_in "$path"; done
 installer=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-instalace.exe' -printf '%f\n' | sort | head -1)
 texts=$(cd "$www" && find texty -name '*.json' | sort | head -1)
+portable=$(cd "$www" && find . -maxdepth 1 -name 'Korvana-*-prenosna.zip' -printf '%f\n' | sort | head -1)
+portable=${portable:-Korvana-2005-prenosna.zip}
+stand_in "$portable"
 
 # PATH  CONTENT-TYPE  CACHE-CONTROL  CONTENT-DISPOSITION ("-": none)
 while IFS='|' read -r path type cache disposition; do
@@ -101,6 +104,7 @@ korvana-klic.gpg|application/octet-stream|no-cache|-
 LICENSE|text/plain; charset=utf-8|no-cache|-
 $texts|application/json|public, max-age=86400|-
 $calendar|text/calendar; charset=utf-8|public, max-age=86400|-
+$portable|application/zip|public, max-age=86400|attachment
 screenshot.png|image/png|public, max-age=86400|-
 $installer|application/octet-stream|public, max-age=86400|attachment
 $deb|application/vnd.debian.binary-package|public, max-age=31536000, immutable|attachment
@@ -133,7 +137,7 @@ check "/.well-known/ is served" cmp -s "$work/body" "$www/.well-known/acme-chall
 
 # Text compressed for whoever asks, the same bytes once unpacked; the
 # installer and the picture as they are.
-for path in tavra.htm styl.css tavra.js "$texts"; do
+for path in tavra.htm styl.css tavra.js "$texts" texty/hesla.ics; do
   get "http://$host/$path" -H 'Accept-Encoding: gzip'
   if [[ $(header content-encoding) == gzip && $(header vary) == Accept-Encoding ]] &&
     gzip -dc "$work/body" | cmp -s - "$www/$path"; then

@@ -89,6 +89,10 @@ check "no file of the site names a path of this machine" \
 check "the page validates (html-validate)" \
   "$here/node_modules/.bin/html-validate" --config "$here/htmlvalidate.json" "$work/www/tavra.htm"
 
+step "the texts as calendars: read by icalendar and khal, against the programs' boxes"
+"$python" "$here/calendar_check.py" "$work/www/texty" "$native/kx5" "$native/tests/kx8" ||
+  failures=$((failures + 1))
+
 step "what the web server answers"
 "$here/server_check.sh" "$work/www" "$host" "$tls_port" "$redirect_host" "$work/nginx/tls.pem" ||
   failures=$((failures + 1))
@@ -132,7 +136,8 @@ step "in headless Chromium"
 step "the way to the next edition, walked under Wine"
 : >"$work/requests.log"
 "$here/wine_walk.sh" "$work" "$win32" "$host" "$work/dist-2005/Korvana-2005-instalace.exe" \
-  "$root/src/watchwords/watchwords.dat" "$texts_2008" || failures=$((failures + 1))
+  "$root/src/watchwords/watchwords.dat" "$texts_2008" "$work/dist-2005/Korvana-2005-prenosna.zip" ||
+  failures=$((failures + 1))
 # The log now holds the walk's requests only: the stand-in's.
 check "the stand-in fetched the page and the newest installer from the server, as $host" \
   bash -c "grep -qx 'GET /tavra.htm $host 200' '$work/requests.log' &&

@@ -38,7 +38,7 @@ trap 'rm -rf "$work/keys"' EXIT
 # sources can only harm the copy.
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/docs" "$work/keys"
-cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh,apt_repository.sh} "$tree/scripts/"
+cp "$root"/scripts/{site.sh,signer.sh,openpgp.sh,quote.sh,apt_repository.sh,calendar_feed.py} "$tree/scripts/"
 cp -r "$root/scripts/release_tool" "$tree/scripts/"
 cp -r "$root/site" "$tree/site"
 cp "$root/docs/screenshot.png" "$tree/docs/"
@@ -516,6 +516,39 @@ elif state "$work/apt" | cmp -s - "$work/apt.state" && grep -q 'is not the relea
 else
   fail "site.sh refuses a KX_OPENPGP_KEY that is not the release key, and leaves the site: $(head -1 "$work/apt.log")"
 fi
+
+step "the portable edition under the newest edition's button"
+cp -r "$work/dist-2005" "$work/zip-2005"
+head -c 23456 /dev/urandom >"$work/zip-2005/Korvana-2005-prenosna.zip"
+zip_sha=$(sha256sum "$work/zip-2005/Korvana-2005-prenosna.zip" | cut -c1-64)
+printf 'portable=Korvana-2005-prenosna.zip\nportable_size=23456\nportable_sha256=%s\n' "$zip_sha" \
+  >>"$work/zip-2005/release.txt"
+sums "$work/zip-2005"
+"$site" "$work/zip" "$work/zip-2005" >"$work/zip.log" 2>&1 || cat "$work/zip.log"
+check "the ZIP is published, in SHA256SUMS, and offered under the button with its size" \
+  bash -c "cmp -s '$work/zip-2005/Korvana-2005-prenosna.zip' '$work/zip/Korvana-2005-prenosna.zip' &&
+    grep -qx '$zip_sha  Korvana-2005-prenosna.zip' '$work/zip/SHA256SUMS' &&
+    sed -n '/class=\"nejnovejsi\"/,/class=\"udaje\"/p' '$work/zip/tavra.htm' |
+      grep -q 'href=\"Korvana-2005-prenosna.zip\">.*23,5&nbsp;kB'"
+check "the site of an edition without one offers none" bash -c "! grep -q prenosna '$work/www/tavra.htm'"
+for spoil in 's/^portable_size=.*/portable_size=23457/' 's/^portable=.*/portable=tavra.js/' \
+  '/^portable_sha256=/d'; do
+  rm -rf "$work/zip-spoilt" "$work/zip-spoilt-out" && cp -r "$work/zip-2005" "$work/zip-spoilt"
+  sed -i "$spoil" "$work/zip-spoilt/release.txt"
+  if "$site" "$work/zip-spoilt-out" "$work/zip-spoilt" >"$work/zip-spoilt.log" 2>&1; then
+    fail "site.sh refuses a portable edition whose release.txt is spoilt ($spoil)"
+  else
+    ok "site.sh refuses a portable edition whose release.txt is spoilt ($spoil): $(head -1 "$work/zip-spoilt.log")"
+  fi
+done
+
+step "the texts as calendars"
+check "texty/ holds a calendar of each year and one of both" \
+  bash -c "cd '$work/www/texty' && [[ -s 2005.ics && -s 2008.ics && -s hesla.ics ]]"
+check "the calendar section links the feed on the newest edition's host" \
+  grep -qF 'href="webcal://korvana.test/texty/hesla.ics"' "$page"
+check "each event's UID names the newest edition's host" \
+  grep -qF $'UID:hesla-20051224@korvana.test\r' "$work/www/texty/hesla.ics"
 
 step "in headless Chromium: what markup could carry shows as text"
 "$python" - "$page" "$signer" "$note_1" "$note_2" "$source_url" <<'PY' || failures=$((failures + 1))

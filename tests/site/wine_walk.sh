@@ -2,7 +2,7 @@
 # The way from one year's edition to the next, walked under Wine as a user
 # walks it, against the site served on 127.0.0.1:
 #
-#   wine_walk.sh WORK WIN32_BUILD HOST INSTALLER WATCHWORDS SECOND_WATCHWORDS
+#   wine_walk.sh WORK WIN32_BUILD HOST INSTALLER WATCHWORDS SECOND_WATCHWORDS PORTABLE
 #
 # A fresh Wine prefix and a fresh HOME; only the first edition installed,
 # from INSTALLER (built for http://HOST/), with /S, and the user's own diary
@@ -12,13 +12,15 @@
 # given) writes down the address, takes the newest installer from the
 # page's download section, checks it against the page's SHA-256 and runs it
 # with /S. The Startup shortcut then starts the new edition, which shows its
-# year's texts; the diary is unchanged byte for byte.
+# year's texts; the diary is unchanged byte for byte. Then the first
+# edition's portable ZIP, PORTABLE, unpacked into a folder of its own and
+# started there, shows its texts and the diary beside it.
 set -euo pipefail
-(($# == 6)) || {
-  echo "usage: wine_walk.sh WORK WIN32_BUILD HOST INSTALLER WATCHWORDS SECOND_WATCHWORDS" >&2
+(($# == 7)) || {
+  echo "usage: wine_walk.sh WORK WIN32_BUILD HOST INSTALLER WATCHWORDS SECOND_WATCHWORDS PORTABLE" >&2
   exit 2
 }
-work=$1/walk win32=$2 host=$3 installer=$4 watchwords=$5 second_watchwords=$6
+work=$1/walk win32=$2 host=$3 installer=$4 watchwords=$5 second_watchwords=$6 portable=$7
 here=$(cd "$(dirname "$0")" && pwd)
 session_script=$here/../wine/wine_session.sh
 session=$work/wine_session
@@ -92,6 +94,19 @@ check "the new edition shows the texts of 2008 and the reminders" \
   win "path:$robot" "path:$here/cases/after_update.case" "$folder" "$target" \
   "path:$stand_in" "path:$watchwords" "$home_address" "$target" "path:$second_watchwords"
 check "the diary is unchanged, byte for byte" cmp -s "$HOME/DIAR.TXT" "$work/diary"
+
+# The portable edition, unpacked as Windows' own "Extract all" does (every
+# entry into one folder), with a line of the user's own added to the
+# sample diary, and started from there.
+unpacked=$(linux 'C:\Prenosna')
+mkdir -p "$unpacked"
+check "the portable ZIP unpacks, whole, into KX5.EXE, DIAR.TXT, CTIMNE.TXT and LICENSE" \
+  bash -c "unzip -q -d '$unpacked' '$portable' &&
+    [[ \$(cd '$unpacked' && ls | paste -sd ' ') == 'CTIMNE.TXT DIAR.TXT KX5.EXE LICENSE' ]]"
+printf '%s\r\n' 'Koupit kapra' | iconv -f UTF-8 -t CP1250 >>"$unpacked/DIAR.TXT"
+check "started in its folder, it shows the day's texts and the diary beside it" \
+  win "path:$robot" "path:$here/cases/portable.case" 'C:\Prenosna' 'C:\Prenosna\KX5.EXE' \
+  "path:$stand_in" "path:$watchwords" "$home_address"
 
 if ((failures)); then
   echo "$failures check(s) failed; the walk's folder is kept: $work"

@@ -72,7 +72,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual([line.split("  ")[1] for line in sums],
                          ["Korvana-2008-instalace.exe", "Korvana-2005-instalace.exe",
                           "korvana-2005_4.1.2005_amd64.deb"])
-        self.assertEqual(len(os.listdir(os.path.join(self.out, "texty"))), 24)
+        # A month a file, and the calendars of each year and of both.
+        self.assertEqual(sorted(os.listdir(os.path.join(self.out, "texty"))),
+                         sorted([f"{year}-{month:02d}.json" for year in (2005, 2008)
+                                 for month in range(1, 13)] + ["2005.ics", "2008.ics", "hesla.ics"]))
 
     def test_values_from_a_release_are_text(self):
         site.make(self.out, [self.new])
