@@ -294,8 +294,9 @@ size_in_full() { printf '%s (%s&nbsp;B)' "$(si_size "$1")" "$(grouped "$1")"; }
 signed() {  # signed INDEX
   if [[ -n ${meta[$1.signer]} ]]; then printf 'ano, %s' "$(html "${meta[$1.signer]}")"; else printf 'ne'; fi
 }
+# One version an edition, the product's; the file's only as a detail.
 version() {  # version INDEX
-  printf '%s (verze souboru %s)' "$(html "${meta[$1.product_version]}")" "$(html "${meta[$1.file_version]}")"
+  html "${meta[$1.product_version]}"
 }
 # A command that may wrap at its blanks only.
 winget() {
@@ -348,6 +349,7 @@ installer=$(html "${meta[$i.installer]}")
   printf '<dt>SHA-256</dt><dd><code class="soucet">%s</code></dd>\n' "${meta[$i.installer_sha256]}"
   printf '<dt>Podpis</dt><dd class="podpis">%s</dd>\n' "$(signed "$i")"
   printf '<dt>winget</dt><dd>%s</dd>\n' "$(winget "${meta[$i.year]}")"
+  printf '<dt>Verze souboru</dt><dd>%s</dd>\n' "$(html "${meta[$i.file_version]}")"
   printf '</dl>\n'
   if ((meta[$i.notes])); then
     printf '<h3 id="novinky-%s">Co přináší ročník %s</h3>\n' "$year" "$year"
@@ -363,7 +365,7 @@ if ((${#order[@]} > 1)); then
     printf '<h3 id="starsi-rocniky">Starší ročníky</h3>\n'
     printf '<div class="tabulka">\n<table class="vydani">\n<thead>\n'
     printf '<tr><th scope="col">Ročník</th><th scope="col">Verze</th><th scope="col">Vydáno</th>'
-    printf '<th scope="col">Instalátor</th><th scope="col">Velikost</th><th scope="col">SHA-256</th>'
+    printf '<th scope="col">Instalátor</th><th scope="col">Velikost</th><th scope="col"><span class="cele">SHA-256</span></th>'
     printf '<th scope="col">Podpis</th></tr>\n</thead>\n<tbody>\n'
     for i in "${order[@]:1}"; do
       year=$(html "${meta[$i.year]}")
@@ -408,11 +410,11 @@ done
 {
   printf '<h3 id="zdroj">Zdrojový kód a licence</h3>\n'
   if [[ -n $source_url ]]; then
-    printf '<p>Program je svobodný software pod licencí MIT; její plné znění je v souboru'
+    printf '<p>Program je svobodný software pod licencí MIT; její plné znění je v&nbsp;souboru'
     printf ' <a href="LICENSE">LICENSE</a>. Zdrojový kód najdete na adrese\n'
     printf '<a class="zdroj" href="%s">%s</a>.</p>\n' "$(html "$source_url")" "$(html "$source_url")"
   else
-    printf '<p>Program je svobodný software pod licencí MIT; její plné znění je v souboru'
+    printf '<p>Program je svobodný software pod licencí MIT; její plné znění je v&nbsp;souboru'
     printf ' <a href="LICENSE">LICENSE</a>.</p>\n'
   fi
   printf '<h3 id="chyby">Nahlášení chyby</h3>\n'
@@ -426,11 +428,10 @@ done
     printf '<p>Chybu nebo námět nahlaste tak, jak to popisuje stránka zdrojového kódu'
     printf ' <a class="hlaseni" href="%s">%s</a>.' "$(html "$source_url")" "$(html "$source_url")"
   else
-    printf '<p>Adresu pro hlášení chyb tato stránka neuvádí: napište tomu, kdo ji spravuje,'
-    printf ' nebo tomu, od koho jste program dostali.'
+    printf '<p>Kontaktní adresa pro hlášení chyb tu uvedena není.'
   fi
-  printf ' Uveďte ročník a verzi programu, verzi Windows a co se stalo; jde-li o připomínku,\n'
-  printf 'přiložte i její řádek z diáře.</p>\n'
+  printf ' Uveďte ročník a&nbsp;verzi programu, verzi Windows a&nbsp;co se stalo; jde-li o&nbsp;připomínku,\n'
+  printf 'přiložte i&nbsp;její řádek z&nbsp;diáře.</p>\n'
 } >"$parts/PROJECT"
 
 # The Linux section: the Debian packages the releases hold.
@@ -440,16 +441,16 @@ done
     [[ -z ${meta[$i.deb]:-} ]] || debs+=("$i")
   done
   if ((${#debs[@]})); then
-    printf '<p>Pro Debian a systémy z něj odvozené je tu i balíček s programem pro terminál:</p>\n'
+    printf '<p>Pro Debian a&nbsp;systémy z&nbsp;něj odvozené je tu i&nbsp;balíček s&nbsp;programem pro terminál:</p>\n'
     printf '<ul class="balicky">\n'
     for i in "${debs[@]}"; do
-      printf '<li>ročník %s: <a href="%s">%s</a>, %s,<br>SHA-256 <code class="soucet">%s</code></li>\n' \
+      printf '<li>ročník %s: <a href="%s">%s</a>, %s,<br><span class="cele">SHA-256</span> <code class="soucet">%s</code></li>\n' \
         "$(html "${meta[$i.year]}")" "$(html "${meta[$i.deb]}")" "$(html "${meta[$i.deb]}")" \
         "$(size_in_full "${meta[$i.deb_size]}")" "${meta[$i.deb_sha256]}"
     done
     printf '</ul>\n'
     i=${debs[0]}
-    printf '<p>Ve složce, kam jste balíček stáhli, ověřte jeho součet a nainstalujte ho:</p>\n'
+    printf '<p>Ve složce, kam jste balíček stáhli, ověřte jeho součet a&nbsp;nainstalujte ho:</p>\n'
     # Each word kept whole, as the page's other commands are.
     printf '<pre><code><span>sha256sum</span> <span>%s</span>\n<span>sudo</span> <span>apt</span>' \
       "$(html "${meta[$i.deb]}")"
@@ -461,8 +462,10 @@ done
 
 html "${meta[$newest.installer]}" >"$parts/NEWEST_INSTALLER"
 html "${meta[$newest.year]}" >"$parts/NEWEST_YEAR"
-echo "$shot_width" >"$parts/SHOT_WIDTH"
-echo "$shot_height" >"$parts/SHOT_HEIGHT"
+for i in "${order[@]}"; do printf '%s\n' "${meta[$i.year]}"; done | paste -sd' ' >"$parts/YEARS"
+# The picture is taken at twice the pixel density: shown at half its pixels.
+echo "$(((shot_width + 1) / 2))" >"$parts/SHOT_WIDTH"
+echo "$(((shot_height + 1) / 2))" >"$parts/SHOT_HEIGHT"
 
 # The page: every @NAME@ of the template replaced by the part of that name,
 # taken literally (no part is read again for placeholders).
