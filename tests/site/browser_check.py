@@ -520,6 +520,8 @@ def date_checks(driver):
         kept = driver.execute_script("return document.getElementById('datum').value")
         check(f"?datum={typed}: the boxes of kx5 {typed}" + (" on 24.12.2005" if clock else ""),
               len(expected) == 2 and shown == expected and kept == typed, (shown, expected, kept))
+        said = lone_letters(notice(driver) or "")
+        check(f"?datum={typed}: no line of its notice can end in a one-letter preposition", not said, said)
     # Another year's own forms, with the clock in 2008.
     clock = datetime.datetime(2008, 2, 29, 9, 0)
     old, new = listing_texts(LISTING_2008, "29.2.")
