@@ -30,7 +30,10 @@ SetCompressor /SOLID lzma
 SetDateSave off
 
 !define PRODUCT "Korvana ${YEAR}"
-!define UNINSTALLER "Odinstalovat Korvana ${YEAR}.exe"
+!define UNINSTALLER "Odinstalovat Korvanu ${YEAR}.exe"
+; The uninstaller's name before it was put in the accusative, removed when
+; an edition is installed again over it.
+!define OLD_UNINSTALLER "Odinstalovat Korvana ${YEAR}.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvana ${YEAR}"
 !define MENU_FOLDER "$SMPROGRAMS\Korvana"
 !define STARTUP_SHORTCUT "$SMSTARTUP\Korvana.lnk"
@@ -64,7 +67,7 @@ VIAddVersionKey /LANG=1029 "OriginalFilename" "Korvana-${YEAR}-instalace.exe"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_WELCOMEPAGE_TITLE "Instalace programu ${PRODUCT}"
-!define MUI_WELCOMEPAGE_TEXT "Korvana ukáže při každém spuštění dvě hesla dne a po nich vaše připomínky z diáře.$\r$\n$\r$\nInstalátor nainstaluje ročník ${YEAR} jen pro vás, bez práv správce, do složky, ve které jsou i ostatní ročníky; žádný z nich neodebere. Do složky Dokumenty uloží ukázkový diář DIAR.TXT, pokud tam ještě žádný není.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "Korvana ukáže při každém spuštění dvě hesla dne a po nich vaše připomínky z diáře.$\r$\n$\r$\nInstalátor nainstaluje ročník ${YEAR} jen pro vás, bez práv správce, do složky Korvana, kam se instalují všechny ročníky. Ročníky, které už máte nainstalované, ponechá. Do složky Dokumenty uloží ukázkový diář DIAR.TXT, pokud tam ještě žádný není.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_PAGE_HEADER_TEXT "Spouštění při přihlášení"
 !define MUI_PAGE_HEADER_SUBTEXT "Má se Korvana spouštět po každém přihlášení do Windows?"
@@ -168,7 +171,7 @@ Var Newest
     CreateShortcut "${MENU_FOLDER}\Korvana.lnk" "$INSTDIR\$Newest" "" "$INSTDIR\$Newest" 0 \
       SW_SHOWNORMAL "" "Hesla na každý den a připomínky z diáře"
     CreateShortcut "${MENU_FOLDER}\Diář.lnk" "$WINDIR\notepad.exe" '"$DOCUMENTS\DIAR.TXT"' \
-      "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář s připomínkami, soubor DIAR.TXT v Dokumentech"
+      "$WINDIR\notepad.exe" 0 SW_SHOWNORMAL "" "Diář připomínek, soubor DIAR.TXT v Dokumentech"
   FunctionEnd
 
   ; Returns once the edition's file can be replaced or removed: while the
@@ -194,7 +197,7 @@ Var Newest
       ${AndIf} $1 != 33
         ${Break}
       ${EndIf}
-      ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Korvana je spuštěná: zavřete její okno a zkuste to znovu." /SD IDCANCEL IDCANCEL`
+      ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Korvana je spuštěná: zavřete její okénko s heslem nebo připomínkou a klikněte na Opakovat." /SD IDCANCEL IDCANCEL`
         DetailPrint "Korvana je spuštěná, $INSTDIR\${EXE} nelze přepsat."
         SetErrorLevel 2
         Abort
@@ -250,7 +253,7 @@ Function CheckDocuments
   ${OrIf} $1 == "\\"
   ${AndIf} ${FileExists} "$DOCUMENTS\*.*"
   ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Složka Dokumenty chybí nebo je na jejím místě soubor. Instalátor do ní ukládá ukázkový diář DIAR.TXT a Korvana se v ní spouští, a proto teď program nelze nainstalovat. Nic se nezměnilo." /SD IDOK
     SetErrorLevel 3
     Abort
   ${EndIf}
@@ -272,6 +275,7 @@ Section "${PRODUCT}" SecProgram
   Call WaitUntilWritable
   File "/oname=${EXE}" "${PROGRAM}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  Delete "$INSTDIR\${OLD_UNINSTALLER}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   ; The file version, which names the year: the editions side by side are
@@ -281,7 +285,7 @@ Section "${PRODUCT}" SecProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOME_PAGE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOME_PAGE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Comments" \
-    "Licence MIT; texty z Bible kralické (1613), volné dílo"
+    "Licence MIT; hesla z Bible kralické (1613), volné dílo"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes a picture of what a user sees: the boxes of one day, 24 December
 # 2005, with two reminders from a diary, shown by the Windows edition under
-# Wine on a virtual screen, each box taken as it comes and the pictures set
-# side by side.
+# Wine on a virtual screen at twice the usual pixel density (192 dpi), each
+# box taken as it comes and the pictures set two by two. The web page shows
+# it at half its pixel size, sharp on a screen of twice the density, and
+# links to it at full size, where it can be read on a phone.
 #
 #   scripts/screenshot.sh [PROGRAM [OUTPUT]]
 #
@@ -43,7 +45,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
@@ -58,6 +60,8 @@ wineboot -i >/dev/null 2>&1
 cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 # Without a window manager, Wine draws the boxes' frames itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Twice the pixels a point, as on a screen set to 200 %.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
 wineserver -w
 
 cp "$program" "$work/folder/KX5.EXE"
@@ -83,6 +87,9 @@ for i in $(seq "$boxes"); do
 done
 
 mkdir -p "$(dirname "$output")"
-convert "${shots[@]}" -bordercolor '#3a6ea5' -border 8 -background '#3a6ea5' -gravity north \
-  +append -border 8 +repage "$output"
+# Two rows of two boxes, each row's boxes side by side.
+convert \( "${shots[0]}" "${shots[1]}" -bordercolor '#3a6ea5' -border 16 -background '#3a6ea5' \
+  -gravity north +append \) \( "${shots[2]}" "${shots[3]}" -bordercolor '#3a6ea5' -border 16 \
+  -background '#3a6ea5' -gravity north +append \) -background '#3a6ea5' -gravity northwest \
+  -append -bordercolor '#3a6ea5' -border 16 +repage "$output"
 echo "wrote $output"

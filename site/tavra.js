@@ -1,22 +1,34 @@
 // The day's two texts, as the program's boxes show them: for the visitor's
 // local date, or for the day that "?datum=" names, read exactly as the
 // program reads the date on its command line. The years come from the
-// download section (data-rok); a day's texts from texty/YEAR-MM.json, the
-// texts of one month, one pair a day. The program's table has 31 places a
-// month, and a day the calendar lacks takes the place it falls on. The
-// section and its room are in the page already; this only fills them in.
+// section's data-rocniky (newest first); a day's texts from
+// texty/YEAR-MM.json, the texts of one month, one pair a day. The
+// program's table has 31 places a month, and a day the calendar lacks takes
+// the place it falls on. The section and its room are in the page already;
+// this only fills them in. It runs as soon as the section is read, before
+// anything below it is laid out: a notice that needs less room than the
+// texts takes its place without moving anything.
 "use strict";
 (function () {
   var weekdays = ["Neděle", "Pondělí", "Úterý", "Středa", "Čtvrtek", "Pátek", "Sobota"];
   var months = ["ledna", "února", "března", "dubna", "května", "června", "července", "srpna",
     "září", "října", "listopadu", "prosince"];
   var NONE = 255;
-  var FIRST_YEAR = 2001, LAST_YEAR = 65535;
+  // Characters that turn the direction of text: invisible, and no part of
+  // any date.
+  var DIRECTION = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+  var NBSP = "\u00a0";
 
   function element(name, className, text) {
     var node = document.createElement(name);
     if (className) node.className = className;
     if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function link(address, text) {
+    var node = element("a", "", text);
+    node.href = address;
     return node;
   }
 
@@ -96,8 +108,7 @@
   }
 
   function inCalendar(day, month, year) {
-    var lengths = [31, isLeap(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
-    return month >= 1 && month <= 12 && day >= 1 && day <= lengths[month - 1];
+    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(month, year);
   }
 
   function longDate(day, month, year) {
@@ -106,20 +117,45 @@
     return weekdays[date.getUTCDay()] + " " + day + ". " + months[month - 1] + " " + year;
   }
 
+  function monthLength(month, year) {
+    return [31, isLeap(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1];
+  }
+
+  // "2005, 2008 a 2010"
+  function listed(items) {
+    return items.length < 2 ? items.join("") :
+      items.slice(0, -1).join(", ") + " a" + NBSP + items[items.length - 1];
+  }
+
+  // The day nearest to the one asked for that the site has texts for: the
+  // same day of the nearest year that has an edition (the newer of two as
+  // near), moved back to the month's last day where that year's month is
+  // shorter, and the first of January for a day outside the calendar.
+  function nearestDay(asked, editions) {
+    var year = editions.slice().sort(function (a, b) {
+      return Math.abs(a - asked.year) - Math.abs(b - asked.year) || b - a;
+    })[0];
+    if (asked.month < 1 || asked.month > 12 || asked.day < 1) return { day: 1, month: 1, year: year };
+    return { day: Math.min(asked.day, monthLength(asked.month, year)), month: asked.month, year: year };
+  }
+
   // The day asked for: {day, month, year, typed} or {error}.
   function askedDay(typed, now) {
     var today = { day: now.getDate(), month: now.getMonth() + 1, year: now.getFullYear(), typed: false };
     if (typed === null) return today;
     var words = dateWords(typed);
     if (!words.length) return today;
+    // The program reads no such character as part of a date either; said
+    // so, since the date looks sound without them.
+    if (DIRECTION.test(typed)) {
+      return { error: "Datum „" + shown(typed) + "“ nelze přečíst: jsou v" + NBSP + "něm skryté " +
+        "znaky, které řídí směr písma (bývají v" + NBSP + "textu zkopírovaném odjinud). Napište " +
+        "datum znovu, například 24.12.2005." };
+    }
     var date = readDate(words.join(" ").slice(0, 255), today.month, today.year);
     if (date.day === NONE) {
-      return { error: "Datum „" + shown(typed) + "“ nelze přečíst. Pište ho jako při spuštění " +
-        "programu: 24.12.2005, 24.12.05, 24.12. nebo jen 24." };
-    }
-    if (date.year < FIRST_YEAR || date.year > LAST_YEAR) {
-      return { error: "Pro rok " + date.year + " (datum „" + shown(typed) + "“) žádný ročník " +
-        "programu není: ročníky jsou jen pro roky " + FIRST_YEAR + " až " + LAST_YEAR + "." };
+      return { error: "Datum „" + shown(typed) + "“ nelze přečíst. Napište ho například jako " +
+        "24.12.2005, 24.12.05, 24.12. nebo jen 24." };
     }
     return { day: date.day, month: date.month, year: date.year, typed: true };
   }
@@ -141,18 +177,37 @@
     return frame;
   }
 
+  // A notice: its text, or its pieces, text and links.
   function notice(text) {
-    return element("p", "oznameni", text);
+    var node = element("p", "oznameni");
+    (Array.isArray(text) ? text : [text]).forEach(function (piece) {
+      node.appendChild(typeof piece === "string" ? document.createTextNode(piece) : piece);
+    });
+    return node;
+  }
+
+  // A year no edition here holds, as the program answers it: it has not
+  // the texts of that year, and offers this page, where the editions are.
+  function noEdition(asked, editions) {
+    if (!editions.length) {
+      return notice("Hesla na rok " + asked.year + " tu nejsou: na této stránce zatím není žádný ročník.");
+    }
+    var near = nearestDay(asked, editions);
+    var ascending = editions.slice().sort(function (a, b) { return a - b; });
+    return notice(["Hesla na rok " + asked.year + " tu nejsou: ročníky na této stránce mají hesla " +
+      (ascending.length > 1 ? "na roky " : "na rok ") + listed(ascending) + ". Nejnovější je ",
+      link("#download", "ročník" + NBSP + editions[0]),
+      ", ke stažení níže. Nejbližší den, pro který tu hesla jsou: ",
+      link("?datum=" + near.day + "." + near.month + "." + near.year + "#hesla",
+        near.day + "." + NBSP + months[near.month - 1] + " " + near.year), "."]);
   }
 
   var section = document.getElementById("hesla");
   var dateLine = document.getElementById("hesla-den");
   var body = document.getElementById("hesla-obsah");
   if (!section || !dateLine || !body) return;
-  var years = {};
-  document.querySelectorAll("#download [data-rok]").forEach(function (node) {
-    years[node.getAttribute("data-rok")] = true;
-  });
+  var editions = (section.getAttribute("data-rocniky") || "").split(" ").filter(Boolean).map(Number)
+    .sort(function (a, b) { return b - a; });
   var typed = new URLSearchParams(location.search).get("datum");
   var field = document.getElementById("datum");
   if (field && typed !== null) field.value = typed;
@@ -162,18 +217,23 @@
     nodes.forEach(function (node) { body.appendChild(node); });
     section.setAttribute("data-hotovo", "");
   }
+  // A notice in place of the texts, known before any of them is fetched:
+  // it needs no room of theirs (data-oznameni).
+  function instead(node) {
+    section.setAttribute("data-oznameni", "");
+    done([node]);
+  }
 
   var asked = askedDay(typed, new Date());
   if (asked.error) {
-    done([notice(asked.error)]);
+    instead(notice(asked.error));
     return;
   }
   var real = inCalendar(asked.day, asked.month, asked.year);
   var written = asked.day + "." + asked.month + "." + asked.year;
   dateLine.textContent = real ? longDate(asked.day, asked.month, asked.year) : written;
-  if (!years[String(asked.year)]) {
-    done([notice("Hesla na rok " + asked.year + " tu nejsou: žádný ročník na této stránce je " +
-      "neobsahuje.")]);
+  if (editions.indexOf(asked.year) < 0) {
+    instead(noEdition(asked, editions));
     return;
   }
   // As the program's captions: the year only when a date was given.
@@ -186,8 +246,8 @@
   // a place outside the year has empty texts.
   var place = (asked.month - 1) * 31 + (asked.day - 1);
   if (place < 0 || place > 371) {
-    show(["", ""], [notice("Den " + written + " v kalendáři není a program pro něj ukáže prázdná " +
-      "okénka, stejně jako tady.")]);
+    show(["", ""], [notice("Den " + written + " v" + NBSP + "kalendáři není a" + NBSP + "program pro něj " +
+      "ukáže prázdná okénka, stejně jako tady.")]);
     return;
   }
   var month = Math.floor(place / 31) + 1, index = place % 31;
@@ -204,11 +264,11 @@
     }
     var before = [];
     if (!real && !pair[0] && !pair[1]) {
-      before.push(notice("Den " + written + " v kalendáři není a program pro něj ukáže prázdná " +
-        "okénka, stejně jako tady."));
+      before.push(notice("Den " + written + " v" + NBSP + "kalendáři není a" + NBSP + "program pro " +
+        "něj ukáže prázdná okénka, stejně jako tady."));
     } else if (!real) {
-      before.push(notice("Den " + written + " v kalendáři není. Program pro něj ukáže hesla " +
-        (index + 1) + ". " + months[month - 1] + ", stejně jako tady."));
+      before.push(notice("Den " + written + " v" + NBSP + "kalendáři není. Program pro něj ukáže hesla " +
+        (index + 1) + "." + NBSP + months[month - 1] + ", stejně jako tady."));
     }
     show(pair, before);
   }).catch(function () {

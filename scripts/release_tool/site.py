@@ -275,7 +275,10 @@ def render(editions, source_dir, shot, trust, apt=None):
     return page.render(newest=editions[0], older=editions[1:], editions=editions,
                        debs=[e for e in editions if e.deb], source_url=source_url,
                        issues_url=issues_url(source_url), site_host=editions[0].host,
-                       shot={"width": shot[0], "height": shot[1]}, keys=trust,
+                       # The picture is taken at twice the pixel density: shown at
+                       # half its pixels.
+                       shot={"width": (shot[0] + 1) // 2, "height": (shot[1] + 1) // 2},
+                       years=" ".join(e.year for e in editions), keys=trust,
                        signed_sums=next((e for e in editions if e.sums_signed), None),
                        apt=apt)
 

@@ -32,7 +32,7 @@ std::string UsageText(const EditionIdentity& edition) {
          "  DATUM        den, měsíc a rok: 24.12." +
          year +
          ", 24.12. nebo 24 (bez něj dnešek)\n"
-         "  +            obě hesla v jednom okně\n"
+         "  +            obě hesla v jednom okénku\n"
          "  -h, --help   vypíše tento návod\n"
          "  --version    vypíše verzi\n"
          "\n"

@@ -80,7 +80,7 @@ shortcuts_start() {
   shortcut_is "$menu\\Diář.lnk" "$windows\\notepad.exe" "\"$documents\\DIAR.TXT\"" "$documents"
 }
 
-uninstaller() { echo "Odinstalovat Korvana $1.exe"; }
+uninstaller() { echo "Odinstalovat Korvanu $1.exe"; }
 
 # startup_is on|off EXE: the Startup shortcut starts EXE, or there is none.
 startup_is() {
@@ -111,7 +111,7 @@ finish_offers() {
   printf '%s\n' "finish-run=Spustit program Korvana|on" \
     "finish-diary=Otevřít diář (DIAR.TXT v Dokumentech)|off"
 }
-running_box="box=Instalace programu Korvana $first_year|Korvana je spuštěná: zavřete její okno a zkuste to znovu."
+running_box="box=Instalace programu Korvana $first_year|Korvana je spuštěná: zavřete její okénko s heslem nebo připomínkou a klikněte na Opakovat."
 
 # edition_installed EXE YEAR VERSION PROGRAM: its file, its uninstaller, its
 # entry.
@@ -129,7 +129,7 @@ edition_installed() {
     "UninstallString=\"$install_dir\\$(uninstaller "$year")\"" \
     "QuietUninstallString=\"$install_dir\\$(uninstaller "$year")\" /S" \
     "URLInfoAbout=$home_address" "HelpLink=$home_address" \
-    "Comments=Licence MIT; texty z Bible kralické (1613), volné dílo" \
+    "Comments=Licence MIT; hesla z Bible kralické (1613), volné dílo" \
     "EstimatedSize=$((size / 1024))" "NoModify=1" "NoRepair=1")
   if [[ $entry == "$expected" ]]; then
     ok "the Add/Remove entry of Korvana $year"
@@ -197,7 +197,7 @@ no_documents)
 exit=3
 EOF
     drive "Documents $spoilt: the installer says why and stops" "path:$first_installer" box=ok <<EOF
-box=Instalace programu Korvana $first_year|Složka Dokumenty chybí nebo je na jejím místě soubor. Korvana do ní ukládá diář DIAR.TXT a spouští se v ní, a proto ji teď nelze nainstalovat. Nic se nezměnilo.
+box=Instalace programu Korvana $first_year|Složka Dokumenty chybí nebo je na jejím místě soubor. Instalátor do ní ukládá ukázkový diář DIAR.TXT a Korvana se v ní spouští, a proto teď program nelze nainstalovat. Nic se nezměnilo.
 exit=3
 EOF
     if [[ $spoilt == missing ]]; then

@@ -40,7 +40,8 @@ PAGE = urllib.parse.urljoin(BASE, "tavra.htm")
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 AXE = os.path.join(ROOT, "tests", "site", "node_modules", "axe-core", "axe.min.js")
 GLOSSARY = os.path.join(ROOT, "site", "glossary.txt")
-WIDTHS = ((1280, 800, False), (390, 844, True), (320, 640, True))
+WIDTHS = ((1280, 800, False), (1024, 768, False), (768, 1024, False), (640, 960, True),
+          (390, 844, True), (320, 640, True))
 failures = []
 
 
@@ -202,7 +203,7 @@ var el = document.activeElement;
 if (!el || el === document.body) return null;
 var style = getComputedStyle(el);
 var width = style.outlineStyle === 'none' ? 0 : parseFloat(style.outlineWidth);
-return {what: el.tagName + ' ' + (el.id || el.getAttribute('href') || el.textContent.trim().slice(0, 30)),
+return {what: el.tagName + ' ' + (el.id || el.getAttribute('href') || '') + ' ' + el.textContent.trim().slice(0, 30),
         width: width, ratio: width ? contrast(rgba(style.outlineColor), background(el.parentElement)) : 0};
 """
 
@@ -322,14 +323,50 @@ def axe_violations(driver):
     return result
 
 
+# A Czech stem's last consonant as it changes before an ending (instalačka:
+# v instalačce; dialog: v dialozích; kniha: v knize; ořech: ořeši), and a
+# final pair of consonants with the e that comes between them (okno: oken).
+CHANGES = {"k": "[kcč]", "g": "[gzž]", "h": "[hzž]", "r": "[rř]", "d": "[dď]", "t": "[tť]",
+           "n": "[nň]"}
+
+
+def stem_pattern(stem):
+    """A word's stem, followed by any ending: as it is, with its last
+    consonant changed, or with an e between its last two consonants."""
+    lower = stem.lower()
+    forms = [re.escape(stem)]
+    if lower.endswith("ch"):
+        forms.append(re.escape(stem[:-2]) + "š")
+    elif lower[-1:] in CHANGES:
+        forms.append(re.escape(stem[:-1]) + CHANGES[lower[-1]])
+    if len(lower) > 2 and all(c not in "aeiouyáéíóúůýěr" for c in lower[-2:]):
+        forms.append(re.escape(stem[:-1]) + "[eě]" + re.escape(stem[-1]))
+    return "(?:" + "|".join(forms) + r")\w*"
+
+
+def wording_pattern(wording):
+    """A wording: its words whole, any case; a word ending in * any word
+    that is a form of its stem."""
+    words = [stem_pattern(word[:-1]) if word.endswith("*") else re.escape(word)
+             for word in wording.split()]
+    return re.compile(r"(?<!\w)" + r"\s+".join(words) + r"(?!\w)", re.I)
+
+
+# The matcher against the forms it must and must not take.
+WORDING_CASES = (
+    ("instalačk*", "v instalačce", True), ("instalačk*", "instalačky", True),
+    ("dialog*", "v dialozích", True), ("dialog*", "dialogové okno", True),
+    ("okn* programu", "v oknech programu", True), ("okn* programu", "oken programu", True),
+    ("klepn*", "po klepnutí", True), ("píšou", "dny se píšou", True),
+    ("nejde přečíst", "datum, které nejde\npřečíst", True),
+    ("okn* programu", "okénko programu", False), ("text* dne", "textový soubor dne", False),
+    ("dialog*", "diagram", False), ("píšou", "píší", False), ("klepn*", "kliknete", False),
+)
+
+
 def glossary():
     """The glossary's terms: [(term pattern, [(wording, pattern)...])]."""
-    def pattern(wording):
-        words = []
-        for word in wording.split():
-            stem = re.escape(word.rstrip("*"))
-            words.append(stem + (r"\w*" if word.endswith("*") else ""))
-        return re.compile(r"(?<!\w)" + r"\s+".join(words) + r"(?!\w)", re.I)
+    pattern = wording_pattern
 
     terms = []
     for line in open(GLOSSARY, encoding="utf-8"):
@@ -344,6 +381,31 @@ def glossary():
     return [(term, used, banned) for term, used, banned in terms]
 
 
+def matcher_checks():
+    wrong = [(wording, text) for wording, text, caught in WORDING_CASES
+             if bool(wording_pattern(wording).search(text)) != caught]
+    check("the glossary's matcher takes the Czech forms of a word, and no other word", not wrong, wrong)
+
+
+# A one-letter preposition, then a space a line may break at: the letter
+# would end a line.
+LONE_LETTER = re.compile(r"(?<![\w.])([kKsSvVzZoOuU])[ \t\r\n]+(?=\S)")
+
+
+def lone_letters(text):
+    return [text[max(0, m.start() - 20):m.end() + 12].replace("\n", " ")
+            for m in LONE_LETTER.finditer(text)]
+
+
+# The page's text as it is laid out, without its commands and code, and
+# without the program's boxes, whose texts are the program's own.
+PAGE_TEXT = r"""
+var b = document.body.cloneNode(true);
+b.querySelectorAll('code, pre, kbd, script, .okenko').forEach(e => e.remove());
+return b.textContent;
+"""
+
+
 def glossary_check(what, text, must_use):
     terms = glossary()
     found = [f"„{m.group(0)}“ (for {term})" for term, _, banned in terms
@@ -352,6 +414,21 @@ def glossary_check(what, text, must_use):
     if must_use:
         unused = [term for term, rule, _ in terms if not rule.search(text)]
         check(f"{what} uses every term of the glossary", not unused, unused)
+
+
+def man_text():
+    """The Czech manual page as a reader sees it: its text without the
+    roff requests, fonts and escapes."""
+    lines = []
+    for line in open(os.path.join(ROOT, "man", "kx.cs.1.in"), encoding="utf-8"):
+        if line.startswith(".\\\""):
+            continue
+        line = re.sub(r"^\.(?:B|I|BR|RB|IR|RI|BI)\s+", "", line)
+        if line.startswith("."):
+            line = re.sub(r"^\.\S+\s*", "", line) if line[:3] in (".SH", ".TH") else ""
+        line = re.sub(r"\\f[BIPR]|\\\(B[qo]|\\\(lq|\\\(en|\\&|\\c|\\e|\\", " ", line)
+        lines.append(line.replace('"', ""))
+    return "".join(lines)
 
 
 def installer_texts():
@@ -393,24 +470,41 @@ DATE_FORMS = (
     ("30.2.2005", None), ("31.4.2005", None), ("0.1.2005", None), ("32.12.2005", None),
     ("7.13.2005", None), ("1.0.2005", None),
 )
-# What the page refuses, with the Czech notice it gives instead; kx5 shows
-# its warning of an invalid date for those marked (it takes "-5" for an
-# option it does not know, which the Windows edition has not).
+# What the page refuses, with the Czech notice it gives instead, and what
+# kx5 answers the same words with: its warning of an invalid date
+# ("invalid"), its question whether to open the page for an edition of that
+# year ("question"), or nothing checked (it takes "-5" for an option it does
+# not know, which the Windows edition has not).
+NO_EDITION = "tu nejsou: ročníky na této stránce mají hesla na roky 2005 a\u00a02008."
+DIRECTION = "nelze přečíst: jsou v\u00a0něm skryté znaky, které řídí směr písma"
 REFUSED = (
-    ("1.1.0000", "Pro rok 2000 (datum „1.1.0000“) žádný ročník programu není", False),
-    ("1.1.95", "Pro rok 1995 (datum „1.1.95“) žádný ročník", False),
-    ("1.1.100", "Pro rok 100 (datum „1.1.100“) žádný ročník", False),
-    ("1.1.65536", "Datum „1.1.65536“ nelze přečíst.", True),
-    ("24.12.67541", "Datum „24.12.67541“ nelze přečíst.", True),
-    ("1.1.2001", "Hesla na rok 2001 tu nejsou", False),
-    ("1.1.65535", "Hesla na rok 65535 tu nejsou", False),
-    ("x", "Datum „x“ nelze přečíst.", True),
-    ("-5", "Datum „-5“ nelze přečíst.", False),
-    ("255.1.2005", "Datum „255.1.2005“ nelze přečíst.", True),
-    ("9" * 5000, "Datum „" + "9" * 40 + "…“ nelze přečíst.", True),
-    ("\u202e24.12.2005", "Datum „24.12.2005“ nelze přečíst.", True),
-    ("a\x07\u2066b\u200fc", "Datum „abc“ nelze přečíst.", True),
+    ("1.1.0000", "Hesla na rok 2000 " + NO_EDITION, "question"),
+    ("1.1.2000", "Hesla na rok 2000 " + NO_EDITION, "question"),
+    ("1.1.99", "Hesla na rok 1999 " + NO_EDITION, "question"),
+    ("1.1.95", "Hesla na rok 1995 " + NO_EDITION, "question"),
+    ("1.1.100", "Hesla na rok 100 " + NO_EDITION, "question"),
+    ("1.1.2001", "Hesla na rok 2001 " + NO_EDITION, "question"),
+    ("1.1.65535", "Hesla na rok 65535 " + NO_EDITION, "question"),
+    ("1.1.65536", "Datum „1.1.65536“ nelze přečíst.", "invalid"),
+    ("24.12.67541", "Datum „24.12.67541“ nelze přečíst.", "invalid"),
+    ("x", "Datum „x“ nelze přečíst.", "invalid"),
+    ("-5", "Datum „-5“ nelze přečíst.", None),
+    ("255.1.2005", "Datum „255.1.2005“ nelze přečíst.", "invalid"),
+    ("9" * 5000, "Datum „" + "9" * 40 + "…“ nelze přečíst.", "invalid"),
+    ("\u202e24.12.2005", "Datum „24.12.2005“ " + DIRECTION, "invalid"),
+    ("a\x07\u2066b\u200fc", "Datum „abc“ " + DIRECTION, "invalid"),
 )
+# A year no edition here holds: the notice names the newest edition, links
+# to it, and offers the nearest day with texts, whose link shows them.
+NEAREST = (("1.1.2027", "1.1.2008"), ("1.1.99", "1.1.2005"), ("29.2.2004", "28.2.2005"),
+           ("31.12.2006", "31.12.2005"), ("15.6.2007", "15.6.2008"))
+
+# The empty room under the notice: from the notice's foot to the section's.
+ROOM_UNDER = r"""
+var area = document.getElementById('hesla-obsah'), last = area.lastElementChild;
+return [area.getBoundingClientRect().bottom - last.getBoundingClientRect().bottom,
+        parseFloat(getComputedStyle(last).lineHeight)];
+"""
 
 
 def date_checks(driver):
@@ -426,6 +520,8 @@ def date_checks(driver):
         kept = driver.execute_script("return document.getElementById('datum').value")
         check(f"?datum={typed}: the boxes of kx5 {typed}" + (" on 24.12.2005" if clock else ""),
               len(expected) == 2 and shown == expected and kept == typed, (shown, expected, kept))
+        said = lone_letters(notice(driver) or "")
+        check(f"?datum={typed}: no line of its notice can end in a one-letter preposition", not said, said)
     # Another year's own forms, with the clock in 2008.
     clock = datetime.datetime(2008, 2, 29, 9, 0)
     old, new = listing_texts(LISTING_2008, "29.2.")
@@ -442,21 +538,129 @@ def date_checks(driver):
     old, new = listing_texts(LISTING_2008, "31.12.")
     check("?datum=31.12.2008: the year's last day",
           [b[1] for b in page_boxes(driver)] == [old, new], page_boxes(driver))
-    for typed, wanted, unreadable in REFUSED:
+    for width, height in ((1280, 800), (390, 844)):
+        viewport(driver, width, height, width < 641)
+        for typed, wanted, answer in REFUSED:
+            load(driver, PAGE + "?datum=" + urllib.parse.quote(typed))
+            text = notice(driver)
+            under, line = driver.execute_script(ROOM_UNDER)
+            check(f"{width} px, ?datum={typed[:24]!r}: no more than a line of room kept under the"
+                  f" notice ({under:.0f} px)", under <= line + 0.5, (under, line))
+            if width != 1280:
+                continue
+            kept = driver.execute_script("return document.getElementById('datum').value")
+            right = text is not None and wanted in text and not page_boxes(driver) and kept == typed
+            if answer and len(typed) < 300:
+                boxes, output = kx5_boxes([typed], CLOCK_2005)
+                if answer == "invalid":
+                    right = right and len(boxes) == 1 and boxes[0][1].startswith("Neplatný parametr:")
+                else:
+                    right = right and "Tato verze programu obsahuje pouze texty pro rok 2005." in output
+            check(f"?datum={typed[:24]!r}: the Czech notice, the field as typed"
+                  + (f", where kx5 answers with its {answer}" if answer else ""), right,
+                  (text, kept[:50] if kept else kept))
+            check(f"?datum={typed[:24]!r}: no line of the notice can end in a one-letter preposition",
+                  not lone_letters(text or ""), lone_letters(text or ""))
+    viewport(driver, 1280, 800)
+    for typed, nearest in NEAREST:
         load(driver, PAGE + "?datum=" + urllib.parse.quote(typed))
-        text = notice(driver)
-        kept = driver.execute_script("return document.getElementById('datum').value")
-        right = text is not None and wanted in text and not page_boxes(driver) and kept == typed
-        if unreadable and len(typed) < 300:
-            boxes, _ = kx5_boxes([typed], CLOCK_2005)
-            right = right and len(boxes) == 1 and boxes[0][1].startswith("Neplatný parametr:")
-        check(f"?datum={typed[:24]!r}: the Czech notice, the field as typed", right,
-              (text, kept[:50] if kept else kept))
+        links = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#hesla .oznameni a'))"
+            ".map(a => [a.getAttribute('href'), a.textContent])")
+        newest = [t for h, t in links if h == "#download"]
+        offered = [h for h, t in links if h.startswith("?datum=")]
+        right = newest == ["ročník\u00a02008"] and offered == ["?datum=" + nearest + "#hesla"]
+        if right:
+            driver.find_element("css selector", "#hesla .oznameni a[href^='?datum=']").click()
+            load(driver, driver.current_url)
+            d, m, y = nearest.split(".")
+            right = [b[0] for b in page_boxes(driver)] == [f"Tavra {d}.{m}.{y} SZ", f"Tavra {d}.{m}.{y} NZ"]
+        check(f"?datum={typed}: the notice links the newest edition and offers {nearest}, whose"
+              " link shows its texts", right, (links, page_boxes(driver)))
     load(driver, PAGE + "?datum=")
     today = driver.execute_script("var d = new Date(); return d.getDate() + '.' + (d.getMonth() + 1) + '.'")
     check("?datum= with nothing in it: the visitor's own day, as the program with no date",
           notice(driver) is not None or [b[0] for b in page_boxes(driver)] ==
           [f"Tavra {today} SZ", f"Tavra {today} NZ"], page_boxes(driver))
+
+# Each "SHA-256" of the page's text that a line could break at its hyphen.
+SPLIT_NAMES = r"""
+var bad = [], walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node;
+while ((node = walker.nextNode())) {
+  if (!node.textContent.includes('SHA-256') || node.parentElement.closest('code, pre, script')) continue;
+  if (!/nowrap|pre/.test(getComputedStyle(node.parentElement).whiteSpace)) bad.push(node.textContent.trim().slice(0, 40));
+}
+return bad;
+"""
+
+# The first screen's ways to the newest edition's download: links that say
+# "Stáhnout" with its year, to the download section or to the installer,
+# wholly in the viewport.
+FIRST_SCREEN = r"""
+var year = arguments[0];
+return Array.from(document.querySelectorAll('a[href]')).filter(function (a) {
+  var r = a.getBoundingClientRect(), href = a.getAttribute('href');
+  return a.getClientRects().length && r.top >= 0 && r.bottom <= window.innerHeight &&
+    /Stáhnout/.test(a.textContent) && a.textContent.includes(year) &&
+    (href === '#download' || href.endsWith('.exe'));
+}).map(a => a.textContent.trim());
+"""
+
+
+def page_fault_checks(driver, newest):
+    """What a visitor meets first: the way to the download in the first
+    screen, the form that lands at its result, no sideways scrolling at any
+    width, one version an edition, and text that breaks only where it may."""
+    for width, height in ((1280, 800), (390, 844)):
+        viewport(driver, width, height, width < 641)
+        load(driver, PAGE)
+        found = driver.execute_script(FIRST_SCREEN, newest)
+        check(f"{width}×{height}: the newest edition's download is in the first screen", found, found)
+        driver.execute_script("var f = document.getElementById('datum'); f.value = '24.12.05';"
+                              " f.form.querySelector('button').click()")
+        deadline = time.time() + 10
+        while "datum=" not in driver.current_url and time.time() < deadline:
+            time.sleep(0.05)
+        load(driver, driver.current_url)
+        top, shown = driver.execute_script(
+            "return [document.getElementById('hesla').getBoundingClientRect().top, window.innerHeight]")
+        check(f"{width}×{height}: the form lands at its result (#hesla in view)",
+              urllib.parse.urlsplit(driver.current_url).fragment == "hesla" and -1 <= top < shown / 2 and
+              len(page_boxes(driver)) == 2, (driver.current_url, top, page_boxes(driver)))
+    # A notice in place of the texts, with the page's files coming in late:
+    # nothing moves when it is shown.
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 300, "downloadThroughput": -1, "uploadThroughput": -1})
+    for typed in ("1.1.2027", "x"):
+        load(driver, PAGE + "?datum=" + typed + "#hesla")
+        shift = driver.execute_async_script(SHIFTS)
+        check(f"?datum={typed}#hesla: nothing moved as the notice came in (CLS {shift:.4f})", shift == 0, shift)
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    viewport(driver, 1280, 800)
+    load(driver, PAGE + "?datum=24.12.2005")
+    wide = []
+    for width in range(320, 1921, 8):
+        viewport(driver, width, 900, width < 641)
+        over = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+        if over > 0:
+            wide.append((width, over))
+    check("no sideways scrolling at any width from 320 to 1920 px (every 8 px)", not wide, wide[:12])
+    viewport(driver, 1280, 800)
+    versions = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#download .udaje dt, #download td[data-nazev]'))"
+        ".filter(e => e.textContent === 'Verze' || e.dataset.nazev === 'Verze')"
+        ".map(e => (e.tagName === 'DT' ? e.nextElementSibling : e).textContent)")
+    check("each edition shows one version, the product's",
+          len(versions) == 2 and all(re.fullmatch(r"\d+(\.\d+)*", v) for v in versions), versions)
+    text = driver.execute_script(PAGE_TEXT)
+    check("no line of the page can end in a one-letter preposition", not lone_letters(text),
+          lone_letters(text))
+    apart = re.findall(r"(?:Windows|PowerShell\w*) [0-9][0-9.]*", text)
+    check("Windows 7, PowerShell 4.0 and the like keep their number on their line", not apart, apart)
+    split = driver.execute_script(SPLIT_NAMES)
+    check("SHA-256 is never split at its hyphen", not split, split)
 
 
 def layout_checks(driver, years):
@@ -552,6 +756,15 @@ def print_checks(driver, hashes):
     hidden = driver.execute_script(
         "return ['nav', '.jiny-den'].map(s => document.querySelector(s).getClientRects().length)")
     check("printed: neither the menu nor the date form", hidden == [0, 0], hidden)
+    # A printer may leave out every ground colour: the button's text holds
+    # its contrast against the paper as well as against its own ground.
+    button = driver.execute_script(COLOURS + r"""
+var b = document.querySelector('.tlacitko'), style = getComputedStyle(b);
+return [contrast(rgba(style.color), [255, 255, 255, 1]), contrast(rgba(style.color), background(b)),
+        getComputedStyle(document.querySelector('.nejnovejsi')).breakInside];""")
+    check(f"printed: the download button's text is 4.5:1 on paper and on its ground"
+          f" ({button[0]:.1f}, {button[1]:.1f}), its card kept on one page",
+          button[0] >= 4.5 and button[1] >= 4.5 and button[2] == "avoid", button)
     # Laid out at the width of A4 within its margins (210 mm less 2 × 0.6 in,
     # 679 CSS px), nothing is wider: the browser need not shrink the page.
     viewport(driver, 679, 1000)
@@ -574,6 +787,9 @@ def print_checks(driver, hashes):
     right = max(w[3] for w in words)
     check(f"printed: every word within the paper's margins (rightmost at {right:.0f} of"
           f" {width:.0f} pt)", right <= width - 0.6 * 72 + 1, right)
+    card = {n for n, (_, _, ws) in enumerate(pages) for w in ws
+            if w[0] in ("Stáhnout", hashes[0])}
+    check("printed: the newest edition's card on one page", len(card) == 1, card)
     whole = [h for h in hashes if h not in (w[0] for w in words)]
     check("printed: each SHA-256 whole, on a line of its own", not whole, whole)
     check("printed: the download table's every column, the signer's too",
@@ -643,6 +859,10 @@ def main():
             " return [a && a.getAttribute('href'), i.getAttribute('src'), i.naturalWidth, i.width]")
         check("the picture links to itself at full size, larger than it is shown on a phone",
               picture[0] == picture[1] and picture[2] > 390, picture)
+        shown_width = int(driver.execute_script("return document.querySelector('figure img').getAttribute('width')"))
+        check(f"the picture has twice the pixels it is laid out with ({picture[2]} for {shown_width} px),"
+              " and its full size is at least 1000 px wide", abs(picture[2] - 2 * shown_width) <= 1 and
+              picture[2] >= 1000, (picture[2], shown_width))
 
         # Each installer's bytes against the page's SHA-256 and SHA256SUMS:
         # every edition the download section names, the newest one's block
@@ -713,6 +933,16 @@ def main():
         # Its Czech: the strings with a letter beyond ASCII.
         czech = [t for t in re.findall(r'"([^"\n]*)"', script) if re.search(r"[^\x00-\x7f]", t)]
         glossary_check("the page's script", "\n".join(czech), False)
+        glossary_check("the Czech manual page", man_text(), False)
+        usage = subprocess.run([KX5, "--help"], capture_output=True, text=True).stdout
+        glossary_check("kx5 --help", usage, False)
+        matcher_checks()
+        # The week as Czech users count it, from Monday, wherever the days'
+        # codes are listed.
+        code_lists = {"page": driver.execute_script("return document.body.textContent"), "installer": strings,
+                  "sample diary": diary, "manual page": man_text()}
+        sunday = [name for name, text in code_lists.items() if re.search(r"\bNE\s*,?\s+PO\b", text)]
+        check("the weekdays' codes are listed from Monday", not sunday, sunday)
 
         # The day's texts: those of the program's boxes, caption for caption.
         expected, _ = kx5_boxes(["24.12.2005"])
@@ -758,6 +988,7 @@ def main():
         check("without ?datum, the local date", right and f" {today[0]}. " in line,
               (line, boxes, notice(driver)))
 
+        page_fault_checks(driver, years[-1])
         layout_checks(driver, years)
         room_checks(driver, years)
         focus_checks(driver)
@@ -777,7 +1008,7 @@ def main():
         with_script = driver.execute_script(
             "var b = document.body.cloneNode(true); var s = b.querySelector('#hesla');"
             " s.querySelector('.hesla-obsah').replaceChildren(); s.querySelector('.den').textContent = '';"
-            " s.removeAttribute('data-hotovo'); return b.innerHTML")
+            " s.removeAttribute('data-hotovo'); s.removeAttribute('data-oznameni'); return b.innerHTML")
     finally:
         close(driver)
 
