@@ -411,7 +411,8 @@ def _apt(making):
         return
     if not os.path.isfile(key):
         raise Refused(f"KX_OPENPGP_KEY {quote(key)} names no file")
-    debs = [making.path(e.deb) for e in making.editions if e.deb]
+    # The packages as the releases hold them (checked against their sums).
+    debs = [os.path.join(e.dist, e.deb) for e in making.editions if e.deb]
     if not debs:
         print("site: warning: no release holds a Debian package, so the site has no apt"
               " repository", file=sys.stderr)
