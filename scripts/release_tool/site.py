@@ -441,17 +441,20 @@ def _apt(making):
         if made.returncode != 0:
             sys.stderr.write(made.stderr.decode("utf-8", "replace"))
             raise Refused("the apt repository was not made")
-        shutil.copytree(os.path.join(work, "apt"), making.path("apt"), symlinks=True)
+        # The key it publishes is the one the page names.
+        repository = os.path.join(work, "apt")
+        try:
+            published = openpgp.fingerprints(os.path.join(repository,
+                                                           "korvana-archive-keyring.gpg"))
+        except openpgp.Refused:
+            published = []
+        if published != [release_key]:
+            raise Refused("the apt repository's key is not the release key")
+        with open(os.path.join(repository, "korvana.sources"), encoding="utf-8") as file:
+            sources = file.read()
+        shutil.copytree(repository, making.path("apt"), symlinks=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    try:
-        published = openpgp.fingerprints(making.path("apt", "korvana-archive-keyring.gpg"))
-    except openpgp.Refused:
-        published = []
-    if published != [release_key]:
-        raise Refused("the apt repository's key is not the release key")
-    with open(making.path("apt", "korvana.sources"), encoding="utf-8") as file:
-        sources = file.read()
     making.apt = {"fingerprint": release_key, "url": url, "sources": sources.rstrip("\n")}
 
 
