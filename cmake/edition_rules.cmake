@@ -55,3 +55,27 @@ function(kx_version_numbers text what out_var)
   string(REPLACE ";" "," joined "${numbers}")
   set(${out_var} "${joined}" PARENT_SCOPE)
 endfunction()
+
+# Where to report a fault (KX_CONTACT), for the manual pages and the web
+# page: nothing, an e-mail address (name@host) or a plain http(s) address
+# with no query or fragment, as the release tool's rule (rules.py) takes
+# it; nothing that groff or HTML would read as markup. Sets KIND_VAR to
+# none, mail or web.
+function(kx_check_contact contact kind_var)
+  set(label "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
+  string(LENGTH "${contact}" length)
+  string(FIND "${contact}" "@" at)
+  if(contact STREQUAL "")
+    set(kind none)
+  elseif(length LESS_EQUAL 254 AND at LESS_EQUAL 64
+         AND contact MATCHES "^[A-Za-z0-9][A-Za-z0-9._%+-]*@${label}(\\.${label})+$")
+    set(kind mail)
+  elseif(length LESS_EQUAL 254 AND contact MATCHES
+         "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9][0-9]?[0-9]?[0-9]?[0-9]?)?(/[A-Za-z0-9._~%/+:@-]*)?$")
+    set(kind web)
+  else()
+    message(FATAL_ERROR "KX_CONTACT must be an e-mail address (name@host) or a plain http(s)"
+                        " address with no query or fragment, not '${contact}'")
+  endif()
+  set(${kind_var} ${kind} PARENT_SCOPE)
+endfunction()

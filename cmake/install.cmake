@@ -29,6 +29,17 @@ set(KX_MAN_FILE_VERSION "${KX_EDITION_FILE_VERSION}")
 set(KX_MAN_PRODUCT_VERSION "${KX_PRODUCT_VERSION}")
 set(KX_MAN_HOME_PAGE "http://${KX_HOME_PAGE_HOST}/tavra.htm")
 set(KX_MAN_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
+# Where to report a fault (KX_CONTACT, checked to hold nothing groff reads
+# as markup but "-", which is written \- so that it stays a minus sign to
+# copy), in each language.
+if(KX_CONTACT_KIND STREQUAL "none")
+  set(KX_MAN_CONTACT_CS "Kontaktní adresa pro hlášení chyb tu uvedena není.")
+  set(KX_MAN_CONTACT_EN "No address for reporting faults is given here.")
+else()
+  string(REPLACE "-" "\\-" contact "${KX_CONTACT}")
+  set(KX_MAN_CONTACT_CS "Chybu nebo námět nahlaste na adrese\n.IR ${contact} .")
+  set(KX_MAN_CONTACT_EN "Report a fault or a suggestion to\n.IR ${contact} .")
+endif()
 set(KX_MAN_PAGES "")
 foreach(language IN ITEMS en cs)
   if(language STREQUAL "en")

@@ -20,6 +20,8 @@
 #   KX_HOME_PAGE_HOST          the web page's host; required, never the placeholder
 #   KX_CONTENT_YEAR, KX_WATCHWORDS_FILE, KX_FILE_VERSION, KX_PRODUCT_VERSION
 #                              the edition (default: 2005)
+#   KX_CONTACT                 where to report a fault, for the manual pages
+#                              (optional)
 #   SOURCE_DATE_EPOCH          the package's time (default: the commit's)
 #   KX_JOBS                    the build's parallel jobs (default: the cores)
 # Prints the package's path. --accepted-lintian-tags prints the tags of
@@ -75,7 +77,7 @@ flags+=" -Wformat -Werror=format-security"
 cmake --fresh -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_INSTALL_DOCDIR= "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" -DKX_HOME_PAGE_HOST="$host" \
-  "${edition[@]}" >/dev/null
+  "-DKX_CONTACT=${KX_CONTACT:-}" "${edition[@]}" >/dev/null
 
 # The edition as the build describes it: KEY=VALUE lines, read as data.
 while IFS= read -r line; do

@@ -62,6 +62,13 @@
 #                              a line, for the web page (optional)
 #   KX_SOURCE_URL              the http(s) address of the source, for the web
 #                              page (optional)
+#   KX_CONTACT                 where to report a fault, an e-mail address or
+#                              an http(s) address, for the web page and the
+#                              manual pages (optional: without it they say
+#                              that none is given)
+#   KX_WINGET_PUBLISHED        1 once the edition's winget manifests are
+#                              published: only then does the page offer
+#                              the winget command (default: not)
 #
 # The release is made in a folder of its own in the build folder and, once
 # it is whole, swapped into KX_DIST_DIR's place with one rename (the release
@@ -148,6 +155,14 @@ if ((${#signing[@]})); then
       "signed by the publisher or not at all; KX_PUBLISHER_CERTIFICATE names another" \
       "publisher's certificate ($(shown "$(cat "$probe/log")"))"
 fi
+# The release's settings for the page and the manual pages, checked before
+# anything is built.
+if [[ -n ${KX_CONTACT:-} ]]; then
+  "${records[@]}" rule contact "$KX_CONTACT" ||
+    fail "KX_CONTACT is no e-mail address (name@host) or plain http(s) address: $(quote "$KX_CONTACT")"
+fi
+[[ -z ${KX_WINGET_PUBLISHED:-} || $KX_WINGET_PUBLISHED == [01] ]] ||
+  fail "KX_WINGET_PUBLISHED is 1 (the manifests were published) or 0, not $(quote "$KX_WINGET_PUBLISHED")"
 # Whether BUILDINFO records signed sums: a rebuild is told so
 # (KX_SUMS_SIGNED), as it makes no signature of its own.
 sums_signed=${KX_SUMS_SIGNED:-no}
@@ -265,7 +280,8 @@ KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" "$build/debian" "$made
 # texts), then the winget manifests and BUILDINFO, which take the page's
 # settings from it; then the page itself, which takes the installer's sum
 # from SHA256SUMS; then the sums of all.
-KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} \
+KX_RELEASE_NOTES=${KX_RELEASE_NOTES:-} KX_SOURCE_URL=${KX_SOURCE_URL:-} KX_CONTACT=${KX_CONTACT:-} \
+  KX_WINGET_PUBLISHED=${KX_WINGET_PUBLISHED:-} \
   "${records[@]}" release-txt "$made" "$tool" "$texts" "$KX_EDITION_YEAR" \
   "$KX_EDITION_EXE" "$installer" "$KX_EDITION_FILE_VERSION" "$KX_EDITION_PRODUCT_VERSION" "$host"
 "${records[@]}" winget "$made"

@@ -107,6 +107,8 @@ def values(edition_env, dist, root, epoch):
     except records.RecordError as error:
         raise Refused(str(error)) from None
     given["source_url"] = release.source_url
+    given["contact"] = release.contact
+    given["winget_published"] = release.winget_published or "no"
     given["notes"] = release.notes
     given["release_notes_sha256"] = notes_sha256(release.notes)
     given["compiler"] = (f"{first_line('i686-w64-mingw32-g++-posix', '--version')}"

@@ -3,7 +3,9 @@
   release-txt DIST TOOL WATCHWORDS YEAR EXE INSTALLER FILE_VERSION PRODUCT_VERSION HOST
         writes DIST/texts-YEAR.json (with TOOL, watchwords_tool) and
         DIST/release.txt; from the environment KX_RELEASE_NOTES (a UTF-8
-        file, a point a line), KX_SOURCE_URL and SOURCE_DATE_EPOCH
+        file, a point a line), KX_SOURCE_URL, KX_CONTACT (where to report a
+        fault), KX_WINGET_PUBLISHED (1: the winget manifests were
+        published) and SOURCE_DATE_EPOCH
   buildinfo EDITION_ENV DIST
         writes DIST/BUILDINFO (SOURCE_DATE_EPOCH must be set)
   winget DIST       writes the winget manifests into DIST/winget/
@@ -45,7 +47,8 @@ def _release_txt(arguments):
     metadata.write(dist, tool, watchwords, year, exe, installer, file_version, product_version,
                    host, os.environ.get("SOURCE_DATE_EPOCH") or None,
                    os.environ.get("KX_RELEASE_NOTES", ""), os.environ.get("KX_SOURCE_URL", ""),
-                   ROOT, os.environ.get("KX_PUBLISHER_CERTIFICATE") or None)
+                   ROOT, os.environ.get("KX_PUBLISHER_CERTIFICATE") or None,
+                   os.environ.get("KX_CONTACT", ""), os.environ.get("KX_WINGET_PUBLISHED", ""))
 
 
 def _buildinfo(arguments):

@@ -69,7 +69,7 @@ class Made:
     """The release being made in DIST, as the fields of release.txt ask it."""
 
     def __init__(self, dist, year, program, installer, file_version, product_version, host,
-                 date, notes, source_url, certificate=None):
+                 date, notes, source_url, certificate=None, contact="", winget_published=False):
         self.dist = dist
         self.year = year
         self.program = program
@@ -80,6 +80,8 @@ class Made:
         self.date = date
         self.notes = notes
         self.source_url = source_url
+        self.contact = contact
+        self.winget_published = winget_published
         self.certificate = certificate
         self.texts = f"texts-{year}.json"
         debs = sorted(name for name in os.listdir(dist)
@@ -127,8 +129,11 @@ def sha256_of(path):
 
 
 def write(dist, tool, watchwords, year, program, installer, file_version, product_version,
-          host, epoch, notes_file, source_url, root, certificate=None):
-    """Writes DIST/texts-YEAR.json and DIST/release.txt."""
+          host, epoch, notes_file, source_url, root, certificate=None, contact="",
+          winget_published=""):
+    """Writes DIST/texts-YEAR.json and DIST/release.txt. winget_published
+    is KX_WINGET_PUBLISHED: 1 when the edition's manifests were published,
+    empty or 0 when not."""
     if not rules.year(year):
         raise Refused(f"not a year: {quote(year)}")
     for name in (program, installer):
@@ -138,8 +143,13 @@ def write(dist, tool, watchwords, year, program, installer, file_version, produc
     notes = read_notes(notes_file) if notes_file else []
     if source_url and not rules.source_url(source_url):
         raise Refused(f"KX_SOURCE_URL is no {rules.source_url.what}: {quote(source_url)}")
+    if contact and not rules.contact(contact):
+        raise Refused(f"KX_CONTACT is no {rules.contact.what}: {quote(contact)}")
+    if winget_published not in ("", "0", "1"):
+        raise Refused(f"KX_WINGET_PUBLISHED is 1 (the manifests were published) or 0, not"
+                      f" {quote(winget_published)}")
     made = Made(dist, year, program, installer, file_version, product_version, host, date,
-                notes, source_url, certificate)
+                notes, source_url, certificate, contact, winget_published == "1")
     texts = made.path(made.texts)
     with open(texts + ".tmp", "wb") as out:
         if subprocess.run([tool, "json", "--year", year, watchwords], stdout=out).returncode:

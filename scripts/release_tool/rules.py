@@ -110,6 +110,19 @@ source_url = Rule(
         r"https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?"
         r"(/[A-Za-z0-9._~!$&'()*+,;=:@%/-]*)?", v) is not None)
 source_url_or_empty = Rule(source_url.what + ", or nothing", lambda v: v == "" or source_url(v))
+# Where to report a fault: shown on the page and in the manual pages, so
+# kept to what neither HTML nor groff reads as markup (no quotes, "&",
+# backslash or blank).
+# The build checks it the same way (cmake/edition_rules.cmake).
+_LABEL = r"[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?"
+contact = Rule(
+    "an e-mail address (name@host) or a plain http(s) address with no query or fragment",
+    lambda v: len(v) <= 254 and (
+        (re.fullmatch(rf"[A-Za-z0-9][A-Za-z0-9._%+-]*@{_LABEL}(\.{_LABEL})+", v) is not None
+         and v.index("@") <= 64)
+        or re.fullmatch(r"https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?"
+                        r"(/[A-Za-z0-9._~%/+:@-]*)?", v) is not None))
+contact_or_empty = Rule(contact.what + ", or nothing", lambda v: v == "" or contact(v))
 commit = Rule("a commit's 40 hexadecimal digits, or none", _matches(r"[0-9a-f]{40}|none"))
 source_tree = Rule("committed, modified or not-a-clone",
                    _matches(r"committed|modified|not-a-clone"))

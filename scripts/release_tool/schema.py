@@ -76,6 +76,13 @@ RELEASE = Record("release.txt", 2, [
     F("date", rules.date, value=lambda m: m.date),
     F("host", rules.host, value=lambda m: m.host),
     F("source_url", rules.source_url, required=False, value=lambda m: m.source_url or None),
+    # Where to report a fault (KX_CONTACT), shown on the page and in the
+    # manual pages.
+    F("contact", rules.contact, required=False, since=2, value=lambda m: m.contact or None),
+    # Whether the edition's winget manifests were published (a release
+    # made without saying so: no), so that the page offers winget only then.
+    F("winget_published", rules.yes_no, required=False, since=2,
+      value=lambda m: "yes" if m.winget_published else "no"),
     F("notes", rules.note, required=False, repeated=True, value=lambda m: m.notes),
     F("installer", rules.file_name, value=lambda m: m.installer),
     F("installer_size", rules.size, value=lambda m: m.size(m.installer)),
@@ -116,6 +123,8 @@ BUILDINFO = Record("BUILDINFO", 2, [
     # BUILDINFO): the rebuild is told to expect the signature.
     F("sums_signed", rules.yes_no, required=False, since=2),
     F("source_url", rules.source_url_or_empty, required=False),
+    F("contact", rules.contact_or_empty, required=False, since=2),
+    F("winget_published", rules.yes_no, required=False, since=2),
     # The notes themselves, so that a rebuild needs no other file of the
     # release; their SHA-256 as format 1 recorded it stays beside them.
     F("notes", rules.note, required=False, repeated=True, since=2),

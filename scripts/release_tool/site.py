@@ -271,10 +271,17 @@ def render(editions, source_dir, shot, trust, apt=None):
     """The page of EDITIONS (newest first); trust is keys(), apt what the
     page says of the site's apt repository (None: it has none)."""
     source_url = next((e.source_url for e in editions if e.source_url), "")
+    # Where to report a fault: the newest edition's, else the newest one an
+    # edition gives; an e-mail address is linked with mailto:.
+    contact = next((e.contact for e in editions if e.contact), "")
+    contact_href = contact if re.match(r"https?://", contact) else "mailto:" + contact
     page = environment(source_dir).get_template("tavra.htm")
     return page.render(newest=editions[0], older=editions[1:], editions=editions,
                        debs=[e for e in editions if e.deb], source_url=source_url,
                        issues_url=issues_url(source_url), site_host=editions[0].host,
+                       contact={"text": contact, "href": contact_href} if contact else None,
+                       # The newest edition whose winget manifests were published.
+                       winget=next((e for e in editions if e.winget_published == "yes"), None),
                        # The picture is taken at twice the pixel density: shown at
                        # half its pixels.
                        shot={"width": (shot[0] + 1) // 2, "height": (shot[1] + 1) // 2},

@@ -342,7 +342,8 @@ def rebuild_and_compare(work, dist, given_dist, repository, info, any_commit, re
                         os.path.join(signatures, "SHA256SUMS.asc"))
     rebuild = os.path.join(work, "rebuild")
     environment.update(
-        KX_RELEASE_NOTES=notes_file, KX_SOURCE_URL=info.source_url,
+        KX_RELEASE_NOTES=notes_file, KX_SOURCE_URL=info.source_url, KX_CONTACT=info.contact,
+        KX_WINGET_PUBLISHED="1" if info.winget_published == "yes" else "",
         SOURCE_DATE_EPOCH=info.source_date_epoch, KX_HOME_PAGE_HOST=info.home_page_host,
         KX_CONTENT_YEAR=info.year, KX_WATCHWORDS_FILE=texts, KX_FILE_VERSION=info.file_version,
         KX_PRODUCT_VERSION=info.product_version,

@@ -151,12 +151,18 @@ not_the_publishers a_strangers_openpgp_key "KX_OPENPGP_KEY is not the release ke
   KX_OPENPGP_KEY="$work/keys/stranger.secret.asc"
 not_the_publishers a_public_key_to_sign_with "KX_OPENPGP_KEY cannot sign" \
   KX_OPENPGP_KEY="$work/keys/release.asc"
+# The page's and the manual pages' settings, checked before the build too.
+not_the_publishers a_contact_with_markup "KX_CONTACT is no e-mail address" \
+  KX_CONTACT='<b>chyby</b>@korvana.test'
+not_the_publishers winget_published_as_yes "KX_WINGET_PUBLISHED is 1 (the manifests were published) or 0" \
+  KX_WINGET_PUBLISHED=yes
 
 echo "--- a signed release for a test host"
 KX_HOME_PAGE_HOST=Korvana.TEST. KX_DIST_DIR="$dist" KX_BUILD_DIR="$work/build" \
   KX_WATCHWORDS_TOOL="$tool" KX_SIGNING_CERTIFICATE="$work/keys/publisher.pem" \
   KX_SIGNING_KEY="$work/keys/publisher.key" KX_SIGNING_PASSWORD_FILE="$work/keys/password" \
-  KX_OPENPGP_KEY="$work/keys/release.secret.asc" "$root/scripts/release.sh"
+  KX_OPENPGP_KEY="$work/keys/release.secret.asc" KX_CONTACT=chyby@korvana-test.cz KX_WINGET_PUBLISHED=1 \
+  "$root/scripts/release.sh"
 
 cd "$dist"
 for file in KX5.EXE Korvana-2005-instalace.exe KX5.map SHA256SUMS SHA256SUMS.asc BUILDINFO KX5.EXE.sig \
@@ -193,9 +199,24 @@ echo "ok     the signatures apart are those of the files"
 for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
   program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
-  watchwords_source=src/watchwords/watchwords.dat signed=yes sums_signed=yes; do
+  watchwords_source=src/watchwords/watchwords.dat signed=yes sums_signed=yes \
+  contact=chyby@korvana-test.cz winget_published=yes; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
+# Where to report a fault and the published winget manifests: in
+# release.txt, on the page, and the address in both manual pages of the
+# package, with its minus sign kept.
+for line in contact=chyby@korvana-test.cz winget_published=yes; do
+  grep -qxF "$line" release.txt || fail "release.txt has no line $line"
+done
+grep -qF '<a class="hlaseni" href="mailto:chyby@korvana-test.cz">chyby@korvana-test.cz</a>' site/tavra.htm ||
+  fail "the page does not give the contact"
+grep -qF 'id="winget"' site/tavra.htm || fail "the page does not offer winget, though its manifests were published"
+for page in ./usr/share/man/man1/kx5.1.gz ./usr/share/man/cs/man1/kx5.1.gz; do
+  dpkg-deb --fsys-tarfile korvana-2005_*.deb | tar -xO "$page" | gzip -dc | grep -qxF '.IR chyby@korvana\-test.cz .' ||
+    fail "the package's $page does not give the contact"
+done
+echo "ok     the contact in release.txt, BUILDINFO, the page and both manual pages; winget offered"
 for program in compiler runtime binutils nsis osslsigncode; do
   grep -Eq "^$program=.*[0-9]" BUILDINFO || fail "BUILDINFO names no version of $program"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Tests scripts/verify_release.sh on a signed release with notes and a
-# source address for its web page, all from local repositories, with a
+# Tests scripts/verify_release.sh on a signed release with notes, a source
+# address, a contact and its winget manifests published (which the rebuild
+# must be given from BUILDINFO), all from local repositories, with a
 # throwaway publisher's certificate and OpenPGP release key made here: the
 # untouched release is reproduced (on another day, in another time zone),
 # with the tag that holds its commit named; a download of a part of it is
@@ -96,6 +97,7 @@ key_spaced=$("$root/scripts/openpgp.sh" fingerprint | sed 's/..../& /g; s/ $//')
 printf '\r\n- Hesla na každý den roku 2005.  \r\nPřipomínky z diáře.\r\n\r\n' >"$work/release-notes.txt"
 KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/published" KX_BUILD_DIR="$work/build" \
   KX_RELEASE_NOTES="$work/release-notes.txt" KX_SOURCE_URL=https://git.korvana.test/korvana \
+  KX_CONTACT=https://git.korvana.test/korvana/chyby KX_WINGET_PUBLISHED=1 \
   KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
   KX_SIGNING_PASSWORD_FILE="$work/keys/password" KX_OPENPGP_KEY="$work/keys/openpgp.secret.asc" \
   "$work/source/scripts/release.sh" >"$work/release.log" 2>&1 ||

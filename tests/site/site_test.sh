@@ -64,8 +64,9 @@ release() {  # release NAME SETTING=VALUE...
     KX_WATCHWORDS_TOOL="$tool" "$@" "$root/scripts/release.sh" >"$work/$name.log" 2>&1 ||
     { echo "site_test: the release $name failed:"; tail -30 "$work/$name.log"; exit 1; }
 }
-release dist-2005
-release dist-2008 KX_CONTENT_YEAR=2008 KX_WATCHWORDS_FILE="$texts_2008" KX_FILE_VERSION=4.1.2008 \
+# Both editions' winget manifests published: the page offers winget.
+release dist-2005 KX_WINGET_PUBLISHED=1
+release dist-2008 KX_WINGET_PUBLISHED=1 KX_CONTENT_YEAR=2008 KX_WATCHWORDS_FILE="$texts_2008" KX_FILE_VERSION=4.1.2008 \
   KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
   KX_OPENPGP_KEY="$work/keys/openpgp.secret.asc"
 for name in dist-2005 dist-2008; do

@@ -139,8 +139,10 @@ state() { (cd "$1" && find . -printf '%y %P\n' | LC_ALL=C sort && find . -type f
   LC_ALL=C sort -z | xargs -0r sha256sum); }
 
 step "releases of 2005 (not signed) and 2008 (signed, with notes and a source address)"
-make_release "$work/dist-2005" 2005 "$root/src/watchwords/watchwords.dat" no
-make_release "$work/dist-2008" 2008 "$texts_2008" yes KX_RELEASE_NOTES="$work/notes.txt" \
+# Both editions' winget manifests published, so that the page offers the
+# command of each.
+make_release "$work/dist-2005" 2005 "$root/src/watchwords/watchwords.dat" no KX_WINGET_PUBLISHED=1
+make_release "$work/dist-2008" 2008 "$texts_2008" yes KX_WINGET_PUBLISHED=1 KX_RELEASE_NOTES="$work/notes.txt" \
   KX_SOURCE_URL="$source_url"
 check "release.txt: the signature's signer, the notes line by line, the source address" \
   grep -qxF -e "installer_signer=$signer" -e "notes=- $note_1" -e "notes=$note_2" \

@@ -1,6 +1,6 @@
 # Runs one of the build's rules on a value, for test_cmake_rules.py:
 #
-#   cmake -DRULE=year|version|host|program -DVALUE=... -P cmake_rule.cmake
+#   cmake -DRULE=year|version|host|program|contact -DVALUE=... -P cmake_rule.cmake
 #
 # fails with the rule's message when the build would refuse VALUE; for a
 # host, also when the build would hold it otherwise than given. For program
@@ -15,6 +15,12 @@ elseif(RULE STREQUAL "host")
   kx_home_page_host("${VALUE}" ON host)
   if(NOT host STREQUAL VALUE)
     message(FATAL_ERROR "held as '${host}'")
+  endif()
+elseif(RULE STREQUAL "contact")
+  # The build takes no contact too; the rule is for a contact given.
+  kx_check_contact("${VALUE}" kind)
+  if(kind STREQUAL "none")
+    message(FATAL_ERROR "no contact")
   endif()
 elseif(RULE STREQUAL "program")
   kx_edition_names("${VALUE}" exe linux)

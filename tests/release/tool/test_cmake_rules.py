@@ -18,6 +18,8 @@ MORE = {
     "host": ["KORVANA.CZ", "korvana.cz.", "a.cz:1", "a.cz:65535", "a.cz:65536", "a.cz:0",
              "a.cz:99999999999999999999", "0.0.0.0", "255.255.255.255", "256.1.1.1",
              "1.2.3.4.5", "1a.cz", "a.1b", "a.b.c.1", "korvana.example.", ":80", "a:b:c"],
+    "contact": ["a@b.c", "a" * 64 + "@b.cz", "a" * 65 + "@b.cz", "a@" + "b" * 250 + ".cz",
+                "https://a.cz:123456/", "http://a.cz/" + "x" * 242, "http://a.cz/" + "x" * 243],
 }
 
 
@@ -29,7 +31,7 @@ def cmake_takes(rule, value):
 
 class CMakeRulesTest(unittest.TestCase):
     def test_the_build_and_the_tool_agree(self):
-        for name in ("year", "version", "host"):
+        for name in ("year", "version", "host", "contact"):
             good, bad = CASES[name]
             for value in sorted(set(good + bad + MORE[name])):
                 # CMake reads ";" as a list and cannot take a NUL or a newline

@@ -21,8 +21,9 @@ def signed(path, certificate=None):
     return signature.Signature(signature.Signature.SIGNED, SIGNERS[year])
 
 
-def new_release(folder):
-    """A release of 2008 as the tool writes it now, with small stand-ins."""
+def new_release(folder, **more):
+    """A release of 2008 as the tool writes it now, with small stand-ins
+    (and the fields MORE)."""
     os.makedirs(folder)
     installer = os.path.join(folder, "Korvana-2008-instalace.exe")
     with open(installer, "wb") as file:
@@ -37,7 +38,7 @@ def new_release(folder):
         "date": "2008-01-02", "host": "korvana.test", "notes": ["- <i>Nové</i> & lepší"],
         "installer": "Korvana-2008-instalace.exe", "installer_size": str(os.path.getsize(installer)),
         "installer_sha256": sha256_of(installer), "installer_signer": SIGNERS["2008"],
-        "texts": "texts-2008.json", "texts_sha256": sha256_of(texts)})
+        "texts": "texts-2008.json", "texts_sha256": sha256_of(texts), **more})
     cli.write_sums(folder)
 
 
@@ -76,6 +77,34 @@ class PageTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(self.out, "texty"))),
                          sorted([f"{year}-{month:02d}.json" for year in (2005, 2008)
                                  for month in range(1, 13)] + ["2005.ics", "2008.ics", "hesla.ics"]))
+
+    def test_where_to_report_a_fault(self):
+        for contact, shown in (
+                ("chyby@korvana.cz",
+                 '<a class="hlaseni" href="mailto:chyby@korvana.cz">chyby@korvana.cz</a>'),
+                ("https://korvana.cz/chyby",
+                 '<a class="hlaseni" href="https://korvana.cz/chyby">https://korvana.cz/chyby</a>'),
+                (None, "Kontaktní adresa pro hlášení chyb tu uvedena není.")):
+            with self.subTest(contact=contact):
+                shutil.rmtree(self.new)
+                new_release(self.new, **({"contact": contact} if contact else {}))
+                site.make(self.out, [self.new])
+                page = self.page()
+                self.assertIn(shown, page)
+                self.assertEqual("uvedena není" in page, contact is None)
+
+    def test_winget_only_where_its_manifests_were_published(self):
+        # The old release says nothing of it, so it was not.
+        for published in ("yes", "no"):
+            with self.subTest(published=published):
+                shutil.rmtree(self.new)
+                new_release(self.new, winget_published=published)
+                site.make(self.out, [self.old, self.new])
+                page = self.page()
+                self.assertEqual('id="winget"' in page, published == "yes")
+                # Among the newest edition's facts, and in the section on winget.
+                self.assertEqual(page.count("Korvana.Korvana2008"), 2 if published == "yes" else 0)
+                self.assertNotIn("Korvana.Korvana2005", page)
 
     def test_values_from_a_release_are_text(self):
         site.make(self.out, [self.new])
