@@ -25,6 +25,17 @@ fi
 [[ -x $prefix/bin/$name ]] || { echo "FAILED bin/$name is not executable"; exit 1; }
 grep -q "^\.TH ${name^^} 1 " "$prefix/share/man/man1/$name.1" ||
   { echo "FAILED share/man/man1/$name.1 is not the page of $name"; exit 1; }
+# Where to report a fault, as the build was given it (KX_CONTACT), or the
+# sentence that none is given.
+contact=$(sed -n 's/^KX_CONTACT:STRING=//p' "$build/CMakeCache.txt")
+if [[ -z $contact ]]; then
+  wanted=("Kontaktní adresa pro hlášení chyb tu uvedena není." "No address for reporting faults is given here.")
+else
+  wanted=(".IR ${contact//-/\\-} ." ".IR ${contact//-/\\-} .")
+fi
+grep -qxF -- "${wanted[0]}" "$prefix/share/man/cs/man1/$name.1" &&
+  grep -qxF -- "${wanted[1]}" "$prefix/share/man/man1/$name.1" ||
+  { echo "FAILED the pages do not say where to report a fault: ${wanted[*]}"; exit 1; }
 shown=$(cd "$prefix" && "$prefix/bin/$name" 24.12.$year </dev/null)
 grep -q "Tavra 24.12.$year SZ" <<<"$shown" || { echo "FAILED bin/$name shows: $shown"; exit 1; }
 echo "ok     cmake --install puts $name and its files in place"
