@@ -176,11 +176,18 @@ TEST(BadCommandLineTest, Table) {
       {"empty quotes before a date",
        "KX5 \"\"7.3.2005",
        {{0, kInvalid + "  7.3.2005", expected::ProgramCaption(), kBoxIconWarning}}},
-      // Only the first 126 arguments are read; the rest are dropped.
+      // The list holds 126 arguments, but what the later ones say still
+      // counts, as on the web page: the last "@", a "+", the date words.
       {"10,000 @ arguments", "KX5" + Repeated(" @", 10000), DayTexts(3, 7, "7.3.")},
       {"10,000 @12 arguments", "KX5" + Repeated(" @12", 10000), DayTexts(3, 7, "7.3.", 12)},
       {"a date after 10,000 @ arguments", "KX5" + Repeated(" @", 10000) + " 1.1.2005",
-       DayTexts(3, 7, "7.3.")},
+       DayTexts(1, 1, "1.1.2005")},
+      {"a date and an owner after 126 + arguments",
+       "KX5" + Repeated(" +", 126) + " 24.12. @7",
+       {{7, TableString(2 * (11 * 31 + 23)) + "\r\r" + TableString(2 * (11 * 31 + 23) + 1),
+         "Tavra 24.12.2005", kBoxOk}}},
+      {"the date's words on both sides of the 126th", "KX5" + Repeated(" @", 125) + " 24. 12.",
+       DayTexts(12, 24, "24.12.2005")},
       // 255 digits are cut to the first 254 of the argument, which read as
       // 29127: day 199 (its remainder by 256) of March, a slot that runs on
       // to 13 September.

@@ -392,6 +392,8 @@ DATE_FORMS = (
     ("32.1.2005", None), ("0.4.2005", None), ("300.1.2005", None), ("33.0.2005", None),
     ("30.2.2005", None), ("31.4.2005", None), ("0.1.2005", None), ("32.12.2005", None),
     ("7.13.2005", None), ("1.0.2005", None),
+    # A date after more "@" words than the program's list of arguments holds.
+    ("@1 " * 140 + "24.12.2005", None),
 )
 # What the page refuses, with the Czech notice it gives instead; kx5 shows
 # its warning of an invalid date for those marked (it takes "-5" for an
