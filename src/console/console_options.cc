@@ -8,6 +8,10 @@ OptionReading ReadOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word.empty() || word[0] != '-') continue;
+    if (word == "--") {
+      reading.EndOfOptions = i;
+      return reading;
+    }
     if (word == "-h" || word == "--help") {
       reading.Action = OptionAction::Usage;
     } else if (word == "--version") {

@@ -43,8 +43,9 @@ TerminalLayout LayoutOfStandardOutput(bool keyHints);
 std::string WrappedLines(std::string_view utf8, size_t width);
 
 // The box as written to the terminal before it waits for the answer: its
-// header line with the icon, caption and owner, its text wrapped to the
-// layout's width, and the prompt line that names the keys.
+// header line with the icon and caption, its text wrapped to the layout's
+// width, and the prompt line that names the keys. A terminal has no
+// windows, so the owner makes no difference there and is not shown.
 std::string BoxOnTerminal(WindowHandle owner, std::string_view text, std::string_view caption,
                           uint32_t style, const TerminalLayout& layout = TerminalLayout());
 

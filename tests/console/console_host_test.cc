@@ -219,12 +219,14 @@ std::string DataFileText(size_t index, const std::string& file = kWatchwordsFile
   return Cp1250ToUtf8(data.substr(start, data.find('\0', start) - start));
 }
 
-// What the terminal shows for the boxes (captions and texts in UTF-8).
+// What the terminal shows for the boxes (captions and texts in UTF-8). The
+// host's input is a file or /dev/null, where nobody waits at the keys: no
+// box names them.
 std::string OkBox(const std::string& caption, const std::string& text) {
-  return "--- " + caption + " ---\n" + text + "\n[OK: Enter]\n\n";
+  return "--- " + caption + " ---\n" + text + "\n\n";
 }
 std::string WarningBox(const std::string& text) {
-  return "--- (!) " + expected::ProgramCaption() + " ---\n" + text + "\n[OK: Enter]\n\n";
+  return "--- (!) " + expected::ProgramCaption() + " ---\n" + text + "\n\n";
 }
 // The day's two boxes of an edition whose texts are in `file`.
 std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
@@ -237,8 +239,8 @@ std::string QuestionBox(bool yes) {
   // The two carriage returns of the question show as one empty line.
   std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
   question.replace(question.find("\r\r"), 2, "\n\n");
-  return "--- (?) " + expected::ProgramCaption() + " ---\n" + question +
-         "\n[Ano/Ne: a = ano, n = ne, Enter = ano] " + std::string(yes ? "Ano" : "Ne") + "\n\n";
+  return "--- (?) " + expected::ProgramCaption() + " ---\n" + question + "\n" +
+         std::string(yes ? "Ano" : "Ne") + "\n\n";
 }
 
 const std::string kUndated = expected::kNoteCaption;

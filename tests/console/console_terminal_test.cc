@@ -70,11 +70,12 @@ TEST(ConsoleTerminalTest, ABoxWithItsHeaderAndThePromptThatNamesTheKeys) {
   };
   const Case cases[] = {
       {0, "text", "Sobota", kBoxOk, "--- Sobota ---\ntext\n[OK: Enter]\n\n"},
-      {0x10010, "", "", kBoxOk, "---  [owner 0x00010010] ---\n\n[OK: Enter]\n\n"},
+      // A terminal has no windows: the owner makes no difference there.
+      {0x10010, "", "", kBoxOk, "---  ---\n\n[OK: Enter]\n\n"},
       {0, "Neplatn\xFD parametr:   x", "Korvana 2005", kBoxIconWarning,
        "--- (!) Korvana 2005 ---\nNeplatný parametr:   x\n[OK: Enter]\n\n"},
       {0xFFFFFFFB, "a\r\rb", "Korvana 2005", kBoxYesNo | kBoxIconQuestion,
-       "--- (?) Korvana 2005 [owner 0xFFFFFFFB] ---\na\n\nb\n"
+       "--- (?) Korvana 2005 ---\na\n\nb\n"
        "[Ano/Ne: a = ano, n = ne, Enter = ano] "},
       {0, "x", "a\r\nb\x1b", kBoxOk, "--- a^M^Jb^[ ---\nx\n[OK: Enter]\n\n"},
   };

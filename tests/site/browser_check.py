@@ -131,7 +131,8 @@ def kx5_boxes(words, clock=None):
                                 capture_output=True).stdout.decode("utf-8")
     finally:
         shutil.rmtree(folder)
-    return re.findall(r"^--- (.*) ---\n(.*)\n\[OK: Enter\]$", output, re.M), output
+    # Its input is /dev/null, where nobody waits at the keys: the boxes name none.
+    return re.findall(r"^--- (.*) ---\n(.*)\n\n", output, re.M), output
 
 
 def listing_texts(path, day_month):
