@@ -71,6 +71,12 @@ signed=no
 if [[ -f $dist/$exe.sig ]]; then signed=yes; fi
 # The console edition's Debian package, built for this machine's architecture.
 debian_package=$(cd "$dist" && find . -maxdepth 1 -name 'korvana-*.deb' -printf '%P\n' | sort | paste -sd ' ')
+# Its maintainer, a setting of the release (KX_MAINTAINER), as the package
+# names it.
+debian_maintainer=
+for deb in "$dist"/korvana-*.deb; do
+  if [[ -f $deb ]]; then debian_maintainer=$(dpkg-deb -f "$deb" Maintainer); fi
+done
 
 cat <<INFO
 # Korvana: what this release was built from and with.
@@ -94,6 +100,7 @@ binutils=$(first_line i686-w64-mingw32-ld --version) (binutils-mingw-w64-i686 $(
 nsis=makensis $(makensis -VERSION) (nsis $(package nsis))
 osslsigncode=$(first_line osslsigncode --version | sed 's/,.*//') (osslsigncode $(package osslsigncode))
 debian_package=${debian_package:-none}
+debian_maintainer=$debian_maintainer
 native_compiler=$(first_line g++ --version) (g++ $(package g++))
 native_runtime=libc6-dev $(package libc6-dev), libstdc++6 $(package libstdc++6)
 debian_tools=$(first_line dpkg-deb --version | sed 's/ (.*//') (dpkg $(package dpkg), binutils $(package binutils), gzip $(package gzip), liblzma5 $(package liblzma5))

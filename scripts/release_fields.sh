@@ -24,3 +24,13 @@ sound_note() {
 release_notes_sha256() {
   if grep -q '^notes=' -- "$1"; then sed -n 's/^notes=//p' -- "$1" | sha256sum | cut -d' ' -f1; fi
 }
+
+# The Debian package's maintainer (KX_MAINTAINER, debian_package.sh): one
+# line "Name <user@host>", the name without the characters that would make
+# it more than one address (<>,"()), no control characters anywhere.
+sound_maintainer() {
+  local name='[^<>,"()[:cntrl:][:space:]]([^<>,"()[:cntrl:]]*[^<>,"()[:cntrl:][:space:]])?'
+  local address='[^<>@[:cntrl:][:space:]]+@[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?'
+  local pattern="^$name <$address>\$" LC_ALL=C
+  ((${#1} <= 200)) && [[ $1 =~ $pattern ]]
+}

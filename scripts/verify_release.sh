@@ -102,6 +102,10 @@ tree=$(value source_tree 'committed|modified|not-a-clone')
 source_url=${info[source_url]:-}
 [[ -z $source_url ]] || sound_source_url "$source_url" ||
   fail "BUILDINFO: source_url is not valid: $(quote "$source_url")"
+# The Debian package's maintainer, a setting of the release.
+maintainer=${info[debian_maintainer]:-}
+[[ -z $maintainer ]] || sound_maintainer "$maintainer" ||
+  fail "BUILDINFO: debian_maintainer is not valid: $(quote "$maintainer")"
 notes_sha=
 if [[ -n ${info[release_notes_sha256]+set} ]]; then
   notes_sha=$(value release_notes_sha256 '([0-9a-f]{64})?')
@@ -233,6 +237,7 @@ if ! env -u KX_SIGNING_PKCS12 -u KX_SIGNING_CERTIFICATE -u KX_SIGNING_KEY \
   KX_RELEASE_NOTES="$notes_file" KX_SOURCE_URL="$source_url" SOURCE_DATE_EPOCH="$epoch" KX_HOME_PAGE_HOST="$host" KX_CONTENT_YEAR="$year" \
   KX_WATCHWORDS_FILE="$texts" KX_FILE_VERSION="$file_version" \
   KX_PRODUCT_VERSION="$product_version" KX_WATCHWORDS_TOOL="${KX_WATCHWORDS_TOOL:-}" \
+  KX_MAINTAINER="$maintainer" \
   KX_DIST_DIR="$work/rebuild" KX_BUILD_DIR="$work/build" "${attach[@]}" \
   "$source/scripts/release.sh" >"$work/release.log" 2>&1; then
   tail -n 40 "$work/release.log" | shown_lines >&2

@@ -39,9 +39,11 @@ std::string UsageText(const EditionIdentity& edition) {
          "  +            obě hesla v jednom okně\n"
          "  -h, --help   vypíše tento návod\n"
          "  --version    vypíše verzi\n"
+         "  --           konec voleb: i slovo s - na začátku je pak parametr\n"
          "\n"
-         "Bez čekání na klávesy, třeba v ~/.profile: " +
-         name + " </dev/null\n";
+         "Při přihlášení, bez čekání na klávesy, řádek v ~/.profile:\n"
+         "  case $- in *i*) " +
+         name + " </dev/null ;; esac\n";
 }
 
 std::string VersionText(const EditionIdentity& edition) {
