@@ -45,6 +45,7 @@ source "$root/scripts/release_fields.sh"
 accepted_lintian_tags() {
   cat <<'TAGS'
 spelling-error-in-binary lintian reads the program's Czech texts, the watchwords of the Kralice Bible among them, as English: "aks" (old Czech "a jsi") is no misspelt "ask"
+hardening-no-fortify-functions the program is built with -D_FORTIFY_SOURCE=2, but each of its calls that the C library could check (read, memcpy, readlink, ...) is one whose size the compiler proves to fit or cannot know, so none becomes a checked __*_chk call, and lintian, which looks for those, finds none
 TAGS
 }
 if [[ ${1:-} == --accepted-lintian-tags ]]; then
