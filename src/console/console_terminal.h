@@ -25,8 +25,8 @@ std::string TerminalCaption(std::string_view cp1250);
 
 // How boxes go out: the width of the terminal's lines, 0 when the output
 // is no terminal (a pipe or a file gets the lines unwrapped), and whether
-// the prompt line that names the keys is shown, which it is not when
-// nobody can answer.
+// the prompt line that names the keys is shown, which it is only when the
+// answer is read from a terminal.
 struct TerminalLayout {
   size_t Width = 0;
   bool KeyHints = true;

@@ -147,7 +147,8 @@ echo "ok     the signatures apart are those of the files"
 for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
   program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
-  watchwords_source=src/watchwords/watchwords.dat signed=yes; do
+  watchwords_source=src/watchwords/watchwords.dat signed=yes \
+  "debian_maintainer=Korvana maintainer address not given <nobody@address-not-given.invalid>"; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
 for program in compiler runtime binutils nsis osslsigncode; do

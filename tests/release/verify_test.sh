@@ -195,6 +195,7 @@ host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;tou
 source_url_with_a_command@sed -i 's|^source_url=.*|source_url=https://x.test/$(touch${IFS}x)|' BUILDINFO@source_url is not valid
 notes_record_no_sum@sed -i 's/^release_notes_sha256=.*/release_notes_sha256=notes/' BUILDINFO@release_notes_sha256 is not valid: 'notes'
 host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@home_page_host is not valid: 'x^[[2Jy'
+maintainer_with_escapes@sed -i "s/^debian_maintainer=.*/debian_maintainer=Korvana${esc}[2J/" BUILDINFO@debian_maintainer is not valid: 'Korvana^[[2J'
 texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@leaves the source
 no_name@echo =x >>BUILDINFO@is not a name=value line: '=x'
 a_name_twice@echo year=2006 >>BUILDINFO@names 'year' twice
