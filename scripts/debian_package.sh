@@ -130,9 +130,10 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded "$tree/u
 rm "$tree/$doc/LICENSE" "$tree/$doc/README.md"
 [[ -f $tree/$doc/examples/DIAR.TXT ]] || fail "the install put no sample diary in $doc/examples"
 find "$tree/usr/share/man" -type f -exec gzip -9n {} +
+title="Korvana $year for Debian"
 cat >"$tree/$doc/README.Debian" <<README
-Korvana $year for Debian
-========================
+$title
+${title//?/=}
 
 $program shows the day's two watchwords of $year and the reminders of the
 diary DIAR.TXT in the current folder; \`man $program\` (in Czech:

@@ -83,8 +83,8 @@ constexpr size_t kAnswerLimit = 4096;
 // are each read by the box they belong to.
 std::optional<std::string> ReadTerminalLine();
 
-// Before another program starts on the same standard input: gives the
-// bytes read ahead and not yet answered back to a file that can seek, so
-// that the program reads them. From a pipe nothing can be given back; they
-// stay for this process's next answer.
+// Before another program starts on the same standard input, and as the
+// run ends: gives the bytes read ahead and not yet answered back to a file
+// that can seek, so that the next program reads them. From a pipe nothing
+// can be given back; they stay for this process's next answer.
 void GiveBackUnreadInput();

@@ -427,7 +427,8 @@ def date_checks(driver):
                 undo()
         shown = [tuple(b) for b in page_boxes(driver)]
         kept = driver.execute_script("return document.getElementById('datum').value")
-        check(f"?datum={typed}: the boxes of kx5 {typed}" + (" on 24.12.2005" if clock else ""),
+        named = typed if len(typed) <= 40 else typed[:20] + "…" + typed[-20:]
+        check(f"?datum={named}: the boxes of kx5 {named}" + (" on 24.12.2005" if clock else ""),
               len(expected) == 2 and shown == expected and kept == typed, (shown, expected, kept))
     # Another year's own forms, with the clock in 2008.
     clock = datetime.datetime(2008, 2, 29, 9, 0)
