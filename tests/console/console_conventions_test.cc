@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "expected_texts.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(ConsoleConventionsTest, OnATerminalBoxesAreWrappedToItsWidth) {
   for (std::string line; std::getline(lines, line);) {
     size_t columns = 0;
     for (char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1u : 0u;
-    if (line.rfind("--- Tavra", 0) != 0) {
+    if (line.rfind("--- " + expected::DayCaption(""), 0) != 0) {
       EXPECT_LE(columns, 20u) << line;
     }
   }
@@ -165,8 +166,9 @@ TEST(ConsoleConventionsTest, WithTheTerminalOnlyOnInputTheRunGoesStraightThrough
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output.find("[OK"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Output.find("[Ano/Ne"), std::string::npos) << run.Output;
-  EXPECT_NE(run.Output.find("Mám zkusit stránku rovnou otevřít?\nNe\n\n"), std::string::npos)
-      << run.Output;
+  const std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
+  const std::string lastLine = question.substr(question.rfind('\r') + 1);
+  EXPECT_NE(run.Output.find(lastLine + "\nNe\n\n"), std::string::npos) << run.Output;
   // On 1 January 2006 the reminders of 7 March are not due: only the
   // question is shown.
   EXPECT_EQ(run.Output.rfind("--- "), run.Output.find("--- (?) Korvana 2005 ---\n"));
@@ -308,11 +310,10 @@ TEST(ConsoleConventionsTest, AnswersThroughAPipeAreEachReadByTheirBox) {
   folder.File("DIAR.TXT", "1.1.2006 Nový rok\npoznámka\n");
   LiveHost host({kHost, "1.1.2006"}, folder.path(), false, "/nonexistent");
   host.Send("ano\n\n\n\n");
-  const std::string rest =
-      "--- (!) Korvana 2005 ---\n"
-      "Webovou stránku programu se bohužel nepovedlo otevřít…\n[OK: Enter]\n\n"
-      "--- 1.1.2006  ---\nNový rok\n[OK: Enter]\n\n"
-      "--- [uzel na kapesníku] ---\npoznámka\n[OK: Enter]\n\n";
+  const std::string rest = "--- (!) " + expected::ProgramCaption() + " ---\n" +
+                           expected::kPageOpenFailure + "\n[OK: Enter]\n\n" +
+                           "--- 1.1.2006  ---\nNový rok\n[OK: Enter]\n\n" + "--- " +
+                           expected::kNoteCaption + " ---\npoznámka\n[OK: Enter]\n\n";
   // With its input still open: a box that lost its answer would wait.
   ASSERT_TRUE(host.WaitForOutputEnding(rest)) << host.output();
   EXPECT_EQ(host.End(), 0);
@@ -440,10 +441,10 @@ TEST(ConsoleConventionsTest, ASignalAtABoxGivesTheFailureReport) {
     ASSERT_EQ(kill(host.pid(), c.signal), 0);
     ASSERT_TRUE(host.WaitForOutputEnding("[OK: Enter]\n\n", firstBox.size())) << host.output();
     char report[128];
-    std::snprintf(report, sizeof report,
-                  "--- Error ---\nRuntime error %d at 0x%08X\n  0x%08X\n\n\n[OK: Enter]\n\n",
-                  c.number, shown, shown);
-    EXPECT_EQ(host.output(), firstBox + report);
+    std::snprintf(report, sizeof report, "%d at 0x%08X\n  0x%08X\n\n\n[OK: Enter]\n\n", c.number,
+                  shown, shown);
+    EXPECT_EQ(host.output(), firstBox + "--- " + expected::kFailureCaption + " ---\n" +
+                                 expected::kFailureStart + report);
     // The report's box waits for Enter on the handler's own stack.
     const std::optional<BlockedCall> atReport = WaitForReadOfInput(host.pid());
     ASSERT_TRUE(atReport);

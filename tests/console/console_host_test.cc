@@ -230,8 +230,8 @@ std::string WarningBox(const std::string& text) {
 std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
                          const std::string& file = kWatchwordsFile) {
   const size_t slot = 2 * ((month - 1u) * 31u + day - 1u);
-  return OkBox("Tavra " + date + " SZ", DataFileText(slot, file)) +
-         OkBox("Tavra " + date + " NZ", DataFileText(slot + 1, file));
+  return OkBox(expected::OldTextCaption(date), DataFileText(slot, file)) +
+         OkBox(expected::NewTextCaption(date), DataFileText(slot + 1, file));
 }
 std::string QuestionBox(bool yes) {
   // The two carriage returns of the question show as one empty line.
@@ -253,7 +253,8 @@ TEST(ConsoleHostTest, TheTextsOfSevenMarch) {
   ASSERT_FALSE(newText.empty());
   HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, OkBox("Tavra 7.3.2005 SZ", oldText) + OkBox("Tavra 7.3.2005 NZ", newText));
+  EXPECT_EQ(run.output, OkBox(expected::OldTextCaption("7.3.2005"), oldText) +
+                            OkBox(expected::NewTextCaption("7.3.2005"), newText));
 }
 
 // The warning as on Windows, and then the status of a usage error, which
@@ -289,11 +290,8 @@ TEST(ConsoleHostTest, TheDiaryOfTheCurrentFolder) {
   WriteFile(folder.path() / "DIAR.TXT", diary);
   HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path(), "\n\n\n\n\n");
   EXPECT_EQ(run.exitCode, 0);
-  const size_t slot = 2 * ((3 - 1) * 31 + 7 - 1);
-  EXPECT_EQ(run.output, OkBox("Tavra 7.3.2005 SZ", DataFileText(slot)) +
-                            OkBox("Tavra 7.3.2005 NZ", DataFileText(slot + 1)) +
-                            OkBox("7.3. ", "Připomínka") + OkBox(kUndated, "poznámka bez data") +
-                            OkBox("7 ", "každý měsíc"));
+  EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3. ", "Připomínka") +
+                            OkBox(kUndated, "poznámka bez data") + OkBox("7 ", "každý měsíc"));
   // The diary is only read.
   EXPECT_EQ(ReadFile(folder.path() / "DIAR.TXT"), diary);
 }
@@ -456,7 +454,7 @@ TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
   // Each word is judged by all its bytes, so "Úž" at its front does not make
   // a Windows-1250 word UTF-8.
   TemporaryFolder folder;
-  for (const std::string text : {"Pondělí", "Úžasný", "Úšklebek_čert"}) {
+  for (const std::string text : {"Příliš", "Úžasný", "Úšklebek_čert"}) {
     for (const std::string& word : {std::string(text), Cp1250(text)}) {
       HostRun run = RunHost(kHost, {word}, folder.path());
       EXPECT_EQ(run.output, WarningBox(kInvalid + " " + std::string(text))) << text;
@@ -483,9 +481,10 @@ TEST(ConsoleHostTest, ADateTheCalendarLacksShowsTheTextsOfItsPlace) {
   WriteFile(folder.path() / "DIAR.TXT", "31.2. druhy\r\n32.1. treti\r\n0.4. ctvrty\r\n");
   for (const Case& c : cases) {
     const std::string texts =
-        !c.place ? OkBox("Tavra " + c.date + " SZ", "") + OkBox("Tavra " + c.date + " NZ", "")
-                 : OkBox("Tavra " + c.date + " SZ", DataFileText(2 * *c.place)) +
-                       OkBox("Tavra " + c.date + " NZ", DataFileText(2 * *c.place + 1));
+        !c.place ? OkBox(expected::OldTextCaption(c.date), "") +
+                       OkBox(expected::NewTextCaption(c.date), "")
+                 : OkBox(expected::OldTextCaption(c.date), DataFileText(2 * *c.place)) +
+                       OkBox(expected::NewTextCaption(c.date), DataFileText(2 * *c.place + 1));
     std::string reminders;
     if (c.date == "31.2.2005") reminders = OkBox("31.2. ", "druhy");
     if (c.date == "32.1.2005") reminders = OkBox("32.1. ", "treti");
@@ -521,7 +520,7 @@ TEST(ConsoleHostTest, ARunForAnotherYearStartsThatYearsEdition) {
       {{"@12", "+", "1. 1. 2006", "x"}, "kx6", "[1.]\n[1.]\n[2006]\n[x]\n"},
       // The words go on in UTF-8, from which the edition reads them back
       // exactly: a UTF-8 word as it came, a Windows-1250 one converted.
-      {{"1.1.2006", "Pondělí", Cp1250("Čt")}, "kx6", "[1.1.2006]\n[Pondělí]\n[Čt]\n"},
+      {{"1.1.2006", "Příliš", Cp1250("Čt")}, "kx6", "[1.1.2006]\n[Příliš]\n[Čt]\n"},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -791,7 +790,7 @@ std::vector<SampleExample> SampleExamples() {
       {" PO Porada v devět",
        {"7.3.2005"},
        "2005-03-07 08:00:00",
-       DayTextBoxes("7.3.2005", 3, 7) + OkBox("Pondělí", "Porada v devět")},
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox(expected::WeekdayName(1), "Porada v devět")},
       {" PO Porada v devět", {"7.3.2005"}, "2005-03-08 08:00:00", DayTextBoxes("7.3.2005", 3, 7)},
       {" 24 Zaplatit nájem",
        {"24.1.2005"},

@@ -28,6 +28,7 @@ const char* const kNote = "poznamka";
 const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kInvalid = Cp(expected::kInvalidParameter);
 const std::string kProgramCaption = expected::ProgramCaption();
+const std::string kDayCaptionStart = expected::DayCaption("");
 
 bool TakeNumber(std::string_view& text, uint32_t* value) {
   size_t digits = 0;
@@ -46,7 +47,7 @@ bool TakeText(std::string_view& text, std::string_view piece) {
   return true;
 }
 
-// A watchword caption: "Tavra ", the day, ".", the month, ".", the year when
+// A watchword caption: its word and a blank, the day, ".", the month, ".", the year when
 // the command line gave the date, then " SZ", " NZ" or, for the one box,
 // nothing.
 struct Caption {
@@ -56,8 +57,8 @@ struct Caption {
 };
 
 bool ReadCaption(std::string_view text, Caption* caption) {
-  if (!TakeText(text, "Tavra ") || !TakeNumber(text, &caption->Day) || !TakeText(text, ".") ||
-      !TakeNumber(text, &caption->Month) || !TakeText(text, ".")) {
+  if (!TakeText(text, kDayCaptionStart) || !TakeNumber(text, &caption->Day) ||
+      !TakeText(text, ".") || !TakeNumber(text, &caption->Month) || !TakeText(text, ".")) {
     return false;
   }
   caption->HasYear = TakeNumber(text, &caption->Year);
@@ -158,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WindowHandle owner = boxes[0].Owner;
   for (const Box& box : boxes) FUZZ_CHECK(box.Owner == owner);
   size_t next = 0;
-  if (boxes[0].Caption.rfind("Tavra ", 0) == 0) {
+  if (boxes[0].Caption.rfind(kDayCaptionStart, 0) == 0) {
     FUZZ_CHECK(platform.StartedCommandLines.empty());
     next = CheckDayTexts(boxes, clock);
   } else {

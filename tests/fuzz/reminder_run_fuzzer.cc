@@ -19,20 +19,28 @@
 #include <string>
 #include <string_view>
 
+#include "expected_texts.h"
 #include "fuzz_check.h"
 #include "platform.h"
 #include "program_run.h"
 #include "reminder_diary.h"
 #include "run_state.h"
 #include "test_platform.h"
+#include "text_encoding.h"
 
 namespace {
 
 constexpr WindowHandle kProgman = 0x10010;
 constexpr FileId kDiary = 7;
-constexpr std::string_view kUndatedCaption =
-    "[uzel na kapesn\xED"
-    "ku]";
+// The note caption in the program's bytes, made once.
+const std::string& UndatedCaption() {
+  static const std::string* const caption = [] {
+    auto* bytes = new std::string;
+    FUZZ_CHECK(Utf8ToCp1250(expected::kNoteCaption, bytes, nullptr));
+    return bytes;
+  }();
+  return *caption;
+}
 
 // The header of a box in a run of boxes: its owner, style and the lengths
 // of its caption and text, which follow it.
@@ -129,7 +137,7 @@ class LinePlatform : public RunPlatform {
     // A run whose day is 255, which no clock gives, takes a line without a
     // date for one of that day: its typed date is then empty.
     const bool noDateOnDay255 = captionText.empty() && Clock.Day == 255;
-    FUZZ_CHECK(weekday || captionText == kUndatedCaption || IsTypedDate(captionText) ||
+    FUZZ_CHECK(weekday || captionText == UndatedCaption() || IsTypedDate(captionText) ||
                noDateOnDay255);
 
     const BoxHeader box{owner, style, static_cast<uint32_t>(captionText.size()),
