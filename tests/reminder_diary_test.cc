@@ -438,6 +438,21 @@ TEST(ReminderDiaryTest, LineEndsAtTheBoundaryOfTheReadBuffer) {
   }
 }
 
+// Files a byte short of, at and past each of the first multiples of the
+// read's size, their last line a one-byte note without a line end: the
+// file's end falls anywhere in a read, and a read of a single byte is a
+// read like any other.
+TEST(ReminderDiaryTest, TheLastByteIsReadWhereverTheFileEnds) {
+  for (size_t multiple : {256u, 512u, 768u}) {
+    for (size_t size = multiple - 2; size <= multiple + 2; ++size) {
+      FakePlatform platform = ChristmasEve(Padding(size - 1) + "X");
+      ASSERT_EQ(platform.Files["DIAR.TXT"].Content.size(), size);
+      EXPECT_EQ(Reminders(platform), (std::vector<Box>{Note("X")})) << size << " bytes";
+      EXPECT_EQ(platform.ExitCode, 0u);
+    }
+  }
+}
+
 TEST(ReminderDiaryTest, TheNextLineIsReadOnlyAfterTheBoxIsClosed) {
   struct Case {
     std::string content;

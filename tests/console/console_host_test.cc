@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -663,6 +664,51 @@ TEST(ConsoleHostTest, AProgramPathWithoutAWindowsFormStartsNoEdition) {
     EXPECT_EQ(run.output, DeclinedRunOutput()) << c.wrongEdition;
     EXPECT_FALSE(fs::exists(record / "arguments")) << c.wrongEdition << " was started";
   }
+}
+
+// The program's own path is whole up to 254 bytes, the most that the
+// Windows form holds: from there the edition beside it is started, from a
+// path a byte longer it is not, as from a cut one. The program's name is
+// longer than the edition's, whose path then fits too.
+TEST(ConsoleHostTest, AnEditionIsStartedFromAProgramPathOfUpTo254Bytes) {
+  for (size_t length : {253u, 254u, 255u}) {
+    TemporaryFolder folder;
+    const fs::path record = folder.Sub("record");
+    // Folders of up to 100 bytes each, down to the length asked for.
+    const std::string top = folder.path().string() + "/";
+    const std::string ownName = "korvana-kx5";
+    const size_t name = ownName.size();
+    ASSERT_LT(top.size() + name + 2, length) << "the scratch folder's path is too long";
+    size_t left = length - top.size() - name;  // the folders and their slashes
+    fs::path program = folder.path();
+    while (left > 0) {
+      // Each folder leaves at least two bytes for the next, or none.
+      const size_t piece = left - 1 <= 100 ? left - 1 : std::min<size_t>(100, left - 3);
+      program /= std::string(piece, 'p');
+      left -= piece + 1;
+    }
+    fs::create_directories(program);
+    const fs::path host = CopyHost(program, ownName);
+    ASSERT_EQ(host.string().size(), length);
+    WriteStandIn(program / "kx6", record);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << length;
+    EXPECT_EQ(fs::exists(record / "arguments"), length <= 254) << length;
+    EXPECT_EQ(run.output, length <= 254 ? "" : DeclinedRunOutput()) << length;
+  }
+}
+
+// A login shell starts its programs with a "-" before the name: that is
+// no option, and the run goes on as under the program's own name.
+TEST(ConsoleHostTest, ANameThatBeginsWithAMinusIsNoOption) {
+  TemporaryFolder folder;
+  const int status =
+      RunInShell("bash -c 'exec -a -kx5 \"$0\" 7.3.2005' '" + kHost + "' </dev/null >out 2>err",
+                 folder.path());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(folder.path() / "out"), DayTextBoxes("7.3.2005", 3, 7));
+  EXPECT_EQ(ReadFile(folder.path() / "err"), "");
 }
 
 TEST(ConsoleHostTest, TwoRealEditionsHandTheRunToEachOther) {
