@@ -539,6 +539,22 @@ TEST(ConsoleHostTest, ARunForAnotherYearStartsThatYearsEdition) {
   }
 }
 
+// A parent that ignores SIGCHLD passes that on: the system then reaps the
+// edition by itself, and the wait for it must still end once it has.
+TEST(ConsoleHostTest, TheRunEndsAfterItsEditionWithSigchldIgnored) {
+  TemporaryFolder folder;
+  const fs::path program = folder.Sub("program");
+  const fs::path record = folder.Sub("record");
+  const fs::path host = CopyHost(program);
+  WriteStandIn(program / "kx6", record);
+  const int status = RunInShell("timeout -s KILL 10 bash -c \"trap '' CHLD; exec '" +
+                                    host.string() + "' 1.1.2006\" </dev/null >out",
+                                folder.path());
+  EXPECT_EQ(status, 0) << "124 or 137: it waited on after the edition had ended";
+  EXPECT_EQ(ReadFile(folder.path() / "out"), "");
+  EXPECT_EQ(ReadFile(record / "arguments"), "[1.1.2006]\n");
+}
+
 TEST(ConsoleHostTest, TheRunWaitsForTheEditionItStartedHoweverItEnds) {
   // The edition shows its boxes in the same terminal before the shell's
   // prompt comes back. Once its program ran, this run shows nothing more,
