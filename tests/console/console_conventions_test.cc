@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "process_watchdog.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -39,10 +40,10 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
   return argv;
 }
 
+// Waits for the host to end, ends what it left of its process group, and
+// gives its status.
 int StatusOf(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = EndGroup(child);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
@@ -100,6 +101,7 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
   std::vector<char*> argv = Argv(words);
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
     const int in = inputTerminal ? slave : open("/dev/null", O_RDONLY);
     if (dup2(in, STDIN_FILENO) < 0 || dup2(outputTerminal ? slave : output[1], STDOUT_FILENO) < 0 ||
         chdir(folder.c_str()) != 0) {
@@ -112,6 +114,8 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
     execv(argv[0], argv.data());
     _exit(127);
   }
+  setpgid(child, child);
+  const GroupWatchdog watchdog(child);
   close(slave);
   close(output[1]);
   run.Output = ReadToEnd(outputTerminal ? master : output[0], child);
@@ -233,6 +237,7 @@ class LiveHost {
     std::vector<char*> argv = Argv(words);
     child_ = fork();
     if (child_ == 0) {
+      setpgid(0, 0);
       if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
           chdir(folder.c_str()) != 0) {
         _exit(126);
@@ -243,6 +248,8 @@ class LiveHost {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    setpgid(child_, child_);
+    if (child_ > 0) watchdog_.emplace(child_);
     close(in[0]);
     close(out[1]);
     input_ = in[1];
@@ -296,6 +303,7 @@ class LiveHost {
 
  private:
   pid_t child_ = -1;
+  std::optional<GroupWatchdog> watchdog_;  // the host ends with the test
   int input_ = -1;
   int output_ = -1;
   std::string output_bytes_;

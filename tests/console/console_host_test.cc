@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "process_watchdog.h"
 #include "temp_folder.h"
 #include "text_encoding.h"
 #include "update_prompt.h"
@@ -124,7 +125,8 @@ int CountProcessesOfGroup(pid_t group) {
 // input (none: /dev/null), and `path` as PATH when given. Returns once the
 // host and everything it started have closed its output. The run and what
 // it starts are a process group of their own, which is killed when it
-// breaks the limits above.
+// breaks the limits above, and ended when the host has ended or the test
+// does.
 HostRun RunHost(const fs::path& program, const std::vector<std::string>& arguments,
                 const fs::path& folder, const std::optional<std::string>& input = std::nullopt,
                 const std::optional<std::string>& path = std::nullopt) {
@@ -169,6 +171,8 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     return {};
   }
   setpgid(child, child);  // as the child does, whichever comes first
+  // The group ends with the test, even when ctest's timeout ends the test.
+  const GroupWatchdog watchdog(child);
   const auto start = std::chrono::steady_clock::now();
   bool stopped = false;
   HostRun run;
@@ -198,9 +202,8 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     run.output.append(buffer, static_cast<size_t>(n));
   }
   close(output[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  // Whatever the host left running goes with it.
+  const int status = EndGroup(child);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   if (input) fs::remove(inputFile);
   return run;
