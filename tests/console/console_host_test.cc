@@ -959,4 +959,37 @@ TEST(ConsoleHostTest, EachExampleOfTheSampleDiaryBecomesTheReminderItsLineAboveD
   }
 }
 
+// With no date on the command line, the run's date and weekday are the
+// local clock's, whole: each of its four parts shows.
+TEST(ConsoleHostTest, WithoutADateTheRunIsOnTheClocksDay) {
+#if KX_HOST_SANITIZED
+  GTEST_SKIP() << "libfaketime and AddressSanitizer do not start together";
+#endif
+  struct Case {
+    std::string clock;
+    std::string boxes;
+  };
+  const std::string diary =
+      Cp1250("PO týdně\r\nSO o víkendu\r\n7.3.2005 jednou\r\n31.12. na konci\r\n");
+  const Case cases[] = {
+      // A Monday, and its date given both ways.
+      {"2005-03-07 08:00:00", DayTextBoxes("7.3.", 3, 7) +
+                                  OkBox(expected::WeekdayName(1), "týdně") +
+                                  OkBox("7.3.2005 ", "jednou")},
+      // A Saturday late in the evening, at the end of the year.
+      {"2005-12-31 23:30:00", DayTextBoxes("31.12.", 12, 31) +
+                                  OkBox(expected::WeekdayName(6), "o víkendu") +
+                                  OkBox("31.12. ", "na konci")},
+      // A Monday of the next year: its question, then its reminders.
+      {"2006-01-02 08:00:00", QuestionBox(false) + OkBox(expected::WeekdayName(1), "týdně")},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "DIAR.TXT", diary);
+    HostRun run = RunHost("/usr/bin/faketime", {c.clock, kHost}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.clock;
+    EXPECT_EQ(run.output, c.boxes) << c.clock;
+  }
+}
+
 }  // namespace
