@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kMonday = Cp(expected::WeekdayName(1));
 const std::string kInvalid = Cp(expected::kInvalidParameter);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const std::string kUndated = Cp(expected::kNoteCaption);
 
 // One line of the fixture diary, for a run on Monday 7 March 2005: its bytes,

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 
 // String `index` of the built-in block, found independently of the lookup.
 std::string TableString(size_t index) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 constexpr uint32_t kFailureAddress = 0x00401234;
 constexpr uint32_t kCallerAddress = 0x00405678;
 

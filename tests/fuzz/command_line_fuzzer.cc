@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const char* const kNextEdition = "C:\\Prog\\KX6.EXE";
 const char* const kNote = "poznamka";
 const std::string kUndated = Cp(expected::kNoteCaption);

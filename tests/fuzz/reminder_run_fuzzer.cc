@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = TestPlatform::kProgramManager;
 constexpr FileId kDiary = 7;
 // The note caption in the program's bytes, made once.
 const std::string& UndatedCaption() {
@@ -87,7 +87,7 @@ class RunPlatform : public TestPlatform {
                  0);
       Expected.remove_prefix(size);
     }
-    return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
+    return UnansweredBox(style);
   }
   WindowHandle FindProgramManagerWindow() override { return kProgman; }
   EffectiveDate ReadLocalTime() override { return Clock; }
@@ -101,11 +101,7 @@ class RunPlatform : public TestPlatform {
   uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
     if (file != kDiary || Opens != 1 || Closes != 0) Misuse = true;
     ++Reads;
-    size_t n = Diary.size() - position_;
-    if (n > size) n = size;
-    std::memcpy(buffer, Diary.data() + position_, n);
-    position_ += n;
-    *bytesRead = static_cast<uint32_t>(n);
+    ReadFromMemory(Diary, &position_, buffer, size, bytesRead);
     return 0;
   }
   void CloseFile(FileId file) override {
