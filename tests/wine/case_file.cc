@@ -134,6 +134,8 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
       for (size_t k = 0; k < count; ++k) pattern->Add(piece.FixedText());
     } else if (inside == "code") {
       pattern->Parts.push_back({PartKind::CodeAddress, Bytes()});
+    } else if (inside == "system") {
+      pattern->Parts.push_back({PartKind::SystemAddress, Bytes()});
     } else if (inside == "address") {
       pattern->Parts.push_back({PartKind::AnyAddress, Bytes()});
     } else if (inside == "address lines") {
@@ -236,7 +238,10 @@ RawCase ParseCase(const std::string& path) {
       if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
       parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
     } else if (key == "shim") {
-      if (!IsKnownShim(rest)) Fail(where() + "shim box-owner-fails|own-path-garbage");
+      if (!IsKnownShim(rest)) {
+        Fail(where() +
+             "shim box-owner-fails|own-path-garbage|clock YYYY-MM-DD|read-fails ERROR");
+      }
       parsed.Plain.Shims.push_back(rest);
     } else if (key == "call") {
       std::vector<std::string> words = Words(rest);
