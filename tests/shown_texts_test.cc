@@ -110,6 +110,7 @@ const Copy kDeliberateCopies[] = {
     {"tests/site/cases/after_update.case", "day caption", "the robot of the site tier"},
     {"tests/editions/edition_run.cmake", "day caption", "a CMake script, no C++ header"},
     {"tests/editions/readme_next_year.sh", "day caption", "a shell script, no C++ header"},
+    {"tests/editions/edge_editions.sh", "day caption", "a shell script, no C++ header"},
     {"tests/linux/debian_package_test.sh", "day caption", "a shell script, no C++ header"},
     {"tests/linux/install_tree_test.sh", "day caption", "a shell script, no C++ header"},
     {"site/tavra.htm", "day caption", "the picture's description names its boxes"},
