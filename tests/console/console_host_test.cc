@@ -279,7 +279,12 @@ TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAloneAndStatus2) {
     HostRun run = RunHost(kHost, c.arguments, folder.path());
     EXPECT_EQ(run.exitCode, 2) << c.text;
     EXPECT_EQ(run.output, WarningBox(c.text));
-  }
+  }  // A reminder that reads like the warning, last of the run, is a
+  // reminder: the status comes from the run, not from a box's text.
+  WriteFile(folder.path() / "DIAR.TXT", Cp1250(kInvalid + " x\r\n"));
+  HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox(kUndated, kInvalid + " x"));
 }
 
 TEST(ConsoleHostTest, TheDiaryOfTheCurrentFolder) {

@@ -29,6 +29,9 @@ const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kInvalid = Cp(expected::kInvalidParameter);
 const std::string kProgramCaption = expected::ProgramCaption();
 const std::string kDayCaptionStart = expected::DayCaption("");
+// What follows the date in the captions of the day's first and second text.
+const std::string kOldSuffix = expected::OldTextCaption("").substr(kDayCaptionStart.size());
+const std::string kNewSuffix = expected::NewTextCaption("").substr(kDayCaptionStart.size());
 
 bool TakeNumber(std::string_view& text, uint32_t* value) {
   size_t digits = 0;
@@ -47,9 +50,9 @@ bool TakeText(std::string_view& text, std::string_view piece) {
   return true;
 }
 
-// A watchword caption: its word and a blank, the day, ".", the month, ".", the year when
-// the command line gave the date, then " SZ", " NZ" or, for the one box,
-// nothing.
+// A watchword caption: its word and a blank, the day, ".", the month, ".",
+// the year when the command line gave the date, then the first or the
+// second text's mark, or, for the one box, nothing.
 struct Caption {
   uint32_t Day = 0, Month = 0, Year = 0;
   bool HasYear = false;
@@ -63,7 +66,7 @@ bool ReadCaption(std::string_view text, Caption* caption) {
   }
   caption->HasYear = TakeNumber(text, &caption->Year);
   caption->Suffix = std::string(text);
-  return caption->Suffix.empty() || caption->Suffix == " SZ" || caption->Suffix == " NZ";
+  return caption->Suffix.empty() || caption->Suffix == kOldSuffix || caption->Suffix == kNewSuffix;
 }
 
 // Checks the day's texts at the front of `boxes` and returns how many boxes
@@ -86,13 +89,14 @@ size_t CheckDayTexts(const std::vector<Box>& boxes, const EffectiveDate& clock) 
     FUZZ_CHECK(boxes[0].Text == both);
     return 1;
   }
-  FUZZ_CHECK(first.Suffix == " SZ");
+  FUZZ_CHECK(first.Suffix == kOldSuffix);
   FUZZ_CHECK(boxes[0].Text == texts.OldTestamentText.view());
   FUZZ_CHECK(boxes.size() >= 2);
   Caption second;
   FUZZ_CHECK(ReadCaption(boxes[1].Caption, &second));
-  FUZZ_CHECK(second.Suffix == " NZ" && second.Day == first.Day && second.Month == first.Month &&
-             second.HasYear == first.HasYear && second.Year == first.Year);
+  FUZZ_CHECK(second.Suffix == kNewSuffix && second.Day == first.Day &&
+             second.Month == first.Month && second.HasYear == first.HasYear &&
+             second.Year == first.Year);
   FUZZ_CHECK(boxes[1].Text == texts.NewTestamentText.view());
   return 2;
 }
