@@ -239,8 +239,7 @@ RawCase ParseCase(const std::string& path) {
       parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
     } else if (key == "shim") {
       if (!IsKnownShim(rest)) {
-        Fail(where() +
-             "shim box-owner-fails|own-path-garbage|clock YYYY-MM-DD|read-fails ERROR");
+        Fail(where() + "shim box-owner-fails|own-path-garbage|clock YYYY-MM-DD|read-fails ERROR");
       }
       parsed.Plain.Shims.push_back(rest);
     } else if (key == "call") {

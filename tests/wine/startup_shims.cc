@@ -155,12 +155,12 @@ void Put32(std::vector<unsigned char>& code, size_t at, uint32_t value) {
 // the morning, and never asks the system.
 uintptr_t ClockStub(HANDLE process, const ShimClock& clock) {
   std::vector<unsigned char> code = {
-      0x8B, 0x44, 0x24, 0x04,              // mov eax, [esp+4]   (time)
-      0xC7, 0x00, 0,    0,    0,    0,     // mov dword [eax], year | month << 16
-      0xC7, 0x40, 0x04, 0,    0,    0, 0,  // mov dword [eax+4], weekday | day << 16
-      0xC7, 0x40, 0x08, 8,    0,    0, 0,  // mov dword [eax+8], 8 h 0 min
-      0xC7, 0x40, 0x0C, 0,    0,    0, 0,  // mov dword [eax+12], 0 s 0 ms
-      0xC2, 0x04, 0x00,                    // ret 4
+      0x8B, 0x44, 0x24, 0x04,           // mov eax, [esp+4]   (time)
+      0xC7, 0x00, 0,    0,    0, 0,     // mov dword [eax], year | month << 16
+      0xC7, 0x40, 0x04, 0,    0, 0, 0,  // mov dword [eax+4], weekday | day << 16
+      0xC7, 0x40, 0x08, 8,    0, 0, 0,  // mov dword [eax+8], 8 h 0 min
+      0xC7, 0x40, 0x0C, 0,    0, 0, 0,  // mov dword [eax+12], 0 s 0 ms
+      0xC2, 0x04, 0x00,                 // ret 4
   };
   Put32(code, 6, clock.Year | static_cast<uint32_t>(clock.Month) << 16);
   Put32(code, 13, clock.Weekday | static_cast<uint32_t>(clock.Day) << 16);
@@ -273,7 +273,8 @@ bool ReadClockShim(const std::string& shim, ShimClock* clock) {
   // The day of the week of the Gregorian calendar (0 = Sunday).
   static const int kMonthOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   const int y = month < 3 ? year - 1 : year;
-  clock->Weekday = static_cast<WORD>((y + y / 4 - y / 100 + y / 400 + kMonthOffsets[month - 1] + day) % 7);
+  clock->Weekday =
+      static_cast<WORD>((y + y / 4 - y / 100 + y / 400 + kMonthOffsets[month - 1] + day) % 7);
   return true;
 }
 
