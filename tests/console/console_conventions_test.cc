@@ -175,7 +175,8 @@ TEST(ConsoleConventionsTest, WithTheTerminalOnlyOnInputTheRunGoesStraightThrough
   EXPECT_NE(run.Output.find(lastLine + "\nNe\n\n"), std::string::npos) << run.Output;
   // On 1 January 2006 the reminders of 7 March are not due: only the
   // question is shown.
-  EXPECT_EQ(run.Output.rfind("--- "), run.Output.find("--- (?) Korvana 2005 ---\n"));
+  EXPECT_EQ(run.Output.rfind("--- "),
+            run.Output.find("--- (?) " + expected::ProgramCaption() + " ---\n"));
 }
 
 // Runs a shell command line in `folder`; gives its status.
