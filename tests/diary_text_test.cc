@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "judged_texts.h"
+#include "pieced_file.h"
 
 namespace {
 
@@ -14,35 +15,6 @@ using judged_texts::Cp1250;
 using judged_texts::Judged;
 using judged_texts::JudgedTexts;
 using judged_texts::kMark;
-
-// A file whose reads give at most `piece` bytes each, and fail from read
-// `failingRead` on (0: never); it records how much each read asked for.
-class PiecedFile : public ByteSource {
- public:
-  PiecedFile(std::string bytes, size_t piece, int failingRead = 0)
-      : bytes_(std::move(bytes)), piece_(piece), failingRead_(failingRead) {}
-
-  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
-    asked.push_back(size);
-    *got = 0;
-    if (failingRead_ != 0 && static_cast<int>(asked.size()) >= failingRead_) return 30;
-    size_t n = bytes_.size() - position_;
-    if (n > size) n = size;
-    if (n > piece_) n = piece_;
-    bytes_.copy(buffer, n, position_);
-    position_ += n;
-    *got = static_cast<uint32_t>(n);
-    return 0;
-  }
-
-  std::vector<uint32_t> asked;
-
- private:
-  std::string bytes_;
-  size_t piece_;
-  int failingRead_;
-  size_t position_ = 0;
-};
 
 // Everything the reader gives, asked for `size` bytes at a time.
 std::string ReadAll(DiaryTextReader& reader, uint32_t size) {
@@ -103,12 +75,12 @@ TEST(DiaryTextTest, AFileIsJudgedBy4KBFromItsFirstByteAbove0x7F) {
       // The 4 KB run from the first byte above 0x7F wherever it stands: a
       // first letter near the 4 KB mark, which alone or even cut in two
       // might pass for UTF-8, is judged with the text after it.
-      {"Windows-1250 from offset 4095", noteAt(4095, Cp1250("čtení: Žalmy, Úterý")),
-       noteAt(4095, Cp1250("čtení: Žalmy, Úterý"))},
+      {"Windows-1250 from offset 4095", noteAt(4095, Cp1250("čtení: Žalmy, úvod")),
+       noteAt(4095, Cp1250("čtení: Žalmy, úvod"))},
       {"Windows-1250 from offset 4094", noteAt(4094, Cp1250("Úžasné čtení")),
        noteAt(4094, Cp1250("Úžasné čtení"))},
-      {"UTF-8 from offset 4095", noteAt(4095, "čtení: Žalmy, Úterý"),
-       noteAt(4095, Cp1250("čtení: Žalmy, Úterý"))},
+      {"UTF-8 from offset 4095", noteAt(4095, "čtení: Žalmy, úvod"),
+       noteAt(4095, Cp1250("čtení: Žalmy, úvod"))},
       {"UTF-8 from offset 4094", noteAt(4094, "Úžasné čtení"),
        noteAt(4094, Cp1250("Úžasné čtení"))},
       {"a UTF-8 letter at offset 4095, then Windows-1250", Ascii(4095) + "ž" + late,

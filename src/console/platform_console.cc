@@ -53,16 +53,6 @@ namespace {
 constexpr EditionIdentity kEdition{KX_EDITION_NAME, ContentYear, KX_EDITION_PRODUCT_VERSION,
                                    KX_EDITION_FILE_VERSION};
 
-// The warning the program's logic shows for a date it cannot read, which
-// ends the run: its text begins so, under the program's caption.
-constexpr std::string_view kInvalidParameter = "Neplatn\xFD parametr:";
-
-bool IsInvalidDateWarning(WindowHandle owner, std::string_view text, std::string_view caption,
-                          uint32_t style) {
-  return owner == 0 && style == kBoxIconWarning && caption == ProgramCaption &&
-         text.substr(0, kInvalidParameter.size()) == kInvalidParameter;
-}
-
 class ConsolePlatform;
 ConsolePlatform* g_console = nullptr;
 
@@ -74,7 +64,6 @@ class ConsolePlatform : public Platform {
         keyHints_(InputIsTerminal() && OutputIsTerminal()) {}
 
   int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
-    invalidDate_ = IsInvalidDateWarning(owner, text, caption, style);
     WriteToTerminal(BoxOnTerminal(owner, text, caption, style, LayoutOfStandardOutput(keyHints_)));
     std::optional<std::string> answer;
     if (readsAnswers_) answer = ReadTerminalLine();
@@ -204,12 +193,9 @@ class ConsolePlatform : public Platform {
   // CodeAddress): nothing is left to convert.
   ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
 
-  // A run that ended at the warning of a date it could not read is a usage
-  // error to the shell; the Windows edition ends it with 0.
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fflush(stdout);
     GiveBackUnreadInput();
-    if (exitCode == 0 && invalidDate_) exitCode = kUsageErrorStatus;
     std::_Exit(static_cast<int>(exitCode));
   }
 
@@ -239,8 +225,7 @@ class ConsolePlatform : public Platform {
 
   std::string commandLine_;
   bool readsAnswers_;
-  bool keyHints_;             // an answer is read from a terminal
-  bool invalidDate_ = false;  // the last box was the warning of an unreadable date
+  bool keyHints_;  // an answer is read from a terminal
 };
 
 }  // namespace
@@ -266,5 +251,8 @@ int main(int argc, char** argv) {
   std::vector<const char*> words(argv, argv + argc);
   if (options.EndOfOptions > 0) words.erase(words.begin() + options.EndOfOptions);
   ConsolePlatform platform(static_cast<int>(words.size()), words.data());
-  RunProgram(platform);
+  // A run that ended at the warning of a date it could not read is a usage
+  // error to the shell; the Windows edition ends it with 0.
+  const RunEnd end = RunUntilItsEnd(platform);
+  platform.EndProcess(end == RunEnd::DateNotRead ? kUsageErrorStatus : 0);
 }

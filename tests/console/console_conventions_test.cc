@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "expected_texts.h"
+#include "process_watchdog.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -38,10 +40,10 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
   return argv;
 }
 
+// Waits for the host to end, ends what it left of its process group, and
+// gives its status.
 int StatusOf(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = EndGroup(child);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
@@ -101,6 +103,7 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
   std::vector<char*> argv = Argv(words);
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
     const int in = inputTerminal ? slave : open("/dev/null", O_RDONLY);
     if (dup2(in, STDIN_FILENO) < 0 || dup2(outputTerminal ? slave : output[1], STDOUT_FILENO) < 0 ||
         chdir(folder.c_str()) != 0) {
@@ -113,6 +116,8 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
     execv(argv[0], argv.data());
     _exit(127);
   }
+  setpgid(child, child);
+  const GroupWatchdog watchdog(child);
   close(slave);
   close(output[1]);
   if (!keys.empty() &&
@@ -141,7 +146,7 @@ TEST(ConsoleConventionsTest, OnATerminalBoxesAreWrappedToItsWidth) {
   for (std::string line; std::getline(lines, line);) {
     size_t columns = 0;
     for (char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1u : 0u;
-    if (line.rfind("--- Tavra", 0) != 0) {
+    if (line.rfind("--- " + expected::DayCaption(""), 0) != 0) {
       EXPECT_LE(columns, 20u) << line;
     }
   }
@@ -191,11 +196,13 @@ TEST(ConsoleConventionsTest, WithTheTerminalOnlyOnInputTheRunGoesStraightThrough
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output.find("[OK"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Output.find("[Ano/Ne"), std::string::npos) << run.Output;
-  EXPECT_NE(run.Output.find("Mám zkusit stránku rovnou otevřít?\nNe\n\n"), std::string::npos)
-      << run.Output;
+  const std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
+  const std::string lastLine = question.substr(question.rfind('\r') + 1);
+  EXPECT_NE(run.Output.find(lastLine + "\nNe\n\n"), std::string::npos) << run.Output;
   // On 1 January 2006 the reminders of 7 March are not due: only the
   // question is shown.
-  EXPECT_EQ(run.Output.rfind("--- "), run.Output.find("--- (?) Korvana 2005 ---\n"));
+  EXPECT_EQ(run.Output.rfind("--- "),
+            run.Output.find("--- (?) " + expected::ProgramCaption() + " ---\n"));
 }
 
 // Runs a shell command line in `folder`; gives its status.
@@ -210,6 +217,8 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
   folder.File("DIAR.TXT", "poznámka\n");
   const std::string usageStart = "Použití: kx5 [DATUM] [+]\n";
   const std::string refusal = "kx5: neznámý přepínač „-x“\nNávod ukáže: kx5 --help\n";
+  const std::string warning =
+      "--- (!) " + expected::ProgramCaption() + " ---\n" + expected::kInvalidParameter;
   struct Case {
     std::string host;
     std::string arguments;
@@ -229,11 +238,12 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
       {kHost, "-5", 2, "", "kx5: neznámý přepínač „-5“\nNávod ukáže: kx5 --help\n"},
       // "--" ends the options: what follows is a date word, however it
       // begins.
-      {kHost, "-- -5", 2, "--- (!) Korvana 2005 ---\nNeplatný parametr:   -5\n\n", ""},
-      {kHost, "-- --help", 2, "--- (!) Korvana 2005 ---\nNeplatný parametr:   --help\n\n", ""},
+      {kHost, "-- -5", 2, warning + " -5\n\n", ""},
+      {kHost, "-- --help", 2, warning + " --help\n\n", ""},
       {kHost, "-- 32.13.2005 --", 0,
-       "--- Tavra 32.13.2005 SZ ---\n\n\n--- Tavra 32.13.2005 NZ ---\n\n\n"
-       "--- [uzel na kapesníku] ---\npoznámka\n\n",
+       "--- " + expected::OldTextCaption("32.13.2005") + " ---\n\n\n--- " +
+           expected::NewTextCaption("32.13.2005") + " ---\n\n\n--- " + expected::kNoteCaption +
+           " ---\npoznámka\n\n",
        ""},
       {kHost, "-x -- 1", 2, "", refusal},
       // What the terminal must not get raw is shown in caret notation.
@@ -285,6 +295,7 @@ class LiveHost {
     std::vector<char*> argv = Argv(words);
     child_ = fork();
     if (child_ == 0) {
+      setpgid(0, 0);
       if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
           chdir(folder.c_str()) != 0) {
         _exit(126);
@@ -295,6 +306,8 @@ class LiveHost {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    setpgid(child_, child_);
+    if (child_ > 0) watchdog_.emplace(child_);
     close(in[0]);
     close(out[1]);
     input_ = in[1];
@@ -348,6 +361,7 @@ class LiveHost {
 
  private:
   pid_t child_ = -1;
+  std::optional<GroupWatchdog> watchdog_;  // the host ends with the test
   int input_ = -1;
   int output_ = -1;
   std::string output_bytes_;
@@ -362,11 +376,9 @@ TEST(ConsoleConventionsTest, AnswersThroughAPipeAreEachReadByTheirBox) {
   folder.File("DIAR.TXT", "1.1.2006 Nový rok\npoznámka\n");
   LiveHost host({kHost, "1.1.2006"}, folder.path(), false, "/nonexistent");
   host.Send("ano\n\n\n\n");
-  const std::string rest =
-      "--- (!) Korvana 2005 ---\n"
-      "Webovou stránku programu se bohužel nepovedlo otevřít…\n\n"
-      "--- 1.1.2006  ---\nNový rok\n\n"
-      "--- [uzel na kapesníku] ---\npoznámka\n\n";
+  const std::string rest = "--- (!) " + expected::ProgramCaption() + " ---\n" +
+                           expected::kPageOpenFailure + "\n\n" + "--- 1.1.2006  ---\nNový rok\n\n" +
+                           "--- " + expected::kNoteCaption + " ---\npoznámka\n\n";
   // With its input still open: a box that lost its answer would wait.
   ASSERT_TRUE(host.WaitForOutputEnding(rest)) << host.output();
   EXPECT_EQ(host.End(), 0);
@@ -496,10 +508,9 @@ TEST(ConsoleConventionsTest, ASignalAtABoxGivesTheFailureReport) {
     ASSERT_EQ(kill(host.pid(), c.signal), 0);
     ASSERT_TRUE(host.WaitForOutputEnding("\n\n", firstBox.size())) << host.output();
     char report[128];
-    std::snprintf(report, sizeof report,
-                  "--- Error ---\nRuntime error %d at 0x%08X\n  0x%08X\n\n\n\n", c.number, shown,
-                  shown);
-    EXPECT_EQ(host.output(), firstBox + report);
+    std::snprintf(report, sizeof report, "%d at 0x%08X\n  0x%08X\n\n\n\n", c.number, shown, shown);
+    EXPECT_EQ(host.output(), firstBox + "--- " + expected::kFailureCaption + " ---\n" +
+                                 expected::kFailureStart + report);
     // The report's box waits for Enter on the handler's own stack.
     const std::optional<BlockedCall> atReport = WaitForReadOfInput(host.pid());
     ASSERT_TRUE(atReport);

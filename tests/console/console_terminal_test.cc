@@ -206,6 +206,24 @@ TEST(ConsoleTerminalTest, AnswersFromAPipeEachToItsBoxAndBounded) {
   }
 }
 
+// The bound in fixed numbers, so that it cannot move unseen: an answer of
+// 4,095 blanks and "n" is kept whole, No; with 4,096 blanks the "n" falls
+// beyond it, and blanks alone are Enter, Yes.
+TEST(ConsoleTerminalTest, AnAnswerIsKeptToItsFirst4096Bytes) {
+  std::vector<std::optional<std::string>> lines;
+  {
+    PipedInput input(std::string(4095, ' ') + "n\n" + std::string(4096, ' ') + "n\n");
+    lines.push_back(ReadTerminalLine());
+    lines.push_back(ReadTerminalLine());
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_TRUE(lines[0] && lines[1]);
+  EXPECT_EQ(lines[0]->size(), 4096u);
+  EXPECT_FALSE(AnswersYes(lines[0]));
+  EXPECT_EQ(lines[1]->size(), 4096u);
+  EXPECT_TRUE(AnswersYes(lines[1]));
+}
+
 TEST(ConsoleTerminalTest, InputReadAheadGoesBackToAFileForTheNextProgram) {
   ScratchFolder folder;
   const int file = open(folder.File("input", "").c_str(), O_RDWR);
