@@ -156,7 +156,7 @@ done
 say "cloning $commit into /root/korvana"
 git -C "$checkout" bundle create "$work/commit.bundle" HEAD >/dev/null 2>&1 ||
   die "git bundle of HEAD failed"
-git clone --quiet "$work/commit.bundle" "$target/root/korvana"
+git -c advice.detachedHead=false clone --quiet "$work/commit.bundle" "$target/root/korvana"
 git -C "$target/root/korvana" checkout --quiet --detach "$commit"
 git -C "$target/root/korvana" remote remove origin
 rm "$work/commit.bundle"
