@@ -188,7 +188,7 @@ inside() {
     ln -s /proc/self/fd/2 "$r/dev/stderr"
     mount -t tmpfs -o mode=755,nosuid,nodev run "$r/run"
     mkdir -m 1777 "$r/run/lock"
-    mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$r/tmp"
+    mount -t tmpfs -o mode=1777,nosuid tmp "$r/tmp"
     exec chroot "$r" bash -c "cd /root/korvana && $COMMAND"
   ' </dev/null >"$log" 2>&1
 }
