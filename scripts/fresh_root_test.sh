@@ -75,8 +75,14 @@ work=$(mktemp -d "$parent/korvana-fresh-root.XXXXXX")
 target=$work/root
 
 mounted_below() { grep -F " $1" /proc/self/mountinfo | awk -v r="$1" '$5 == r || index($5, r "/") == 1'; }
+running=
 cleanup() {
   local status=$?
+  # A command cut short ends with its namespace, and its mounts with it.
+  if [[ -n $running ]]; then
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+  fi
   if $keep; then
     say "the root is kept: $target (remove it with: rm -rf --one-file-system $work)"
   elif [[ -n $(mounted_below "$work") ]]; then
@@ -167,7 +173,7 @@ rm "$work/commit.bundle"
 inside() {
   local log=$1 command=$2
   # shellcheck disable=SC2016
-  unshare --mount --fork --pid --propagation private -- env -i "${passed[@]}" \
+  exec unshare --mount --fork --pid --kill-child --propagation private -- env -i "${passed[@]}" \
     TARGET="$target" COMMAND="$command" bash -c '
     set -e
     r=$TARGET
@@ -201,6 +207,7 @@ run() {
   # The steps of scripts/test.sh as they come, with the time since the start.
   inside "$log" "$command" &
   local pid=$!
+  running=$pid
   tail -n +1 -F --pid="$pid" "$log" 2>/dev/null | grep --line-buffered '^=== ' |
     while IFS= read -r line; do printf '  [%5d s] %s\n' "$((SECONDS - phase))" "$line"; done &
   local reader=$!
@@ -210,6 +217,7 @@ run() {
     outcome="FAILED (status $?) after $(elapsed "$phase") s"
     status=1
   fi
+  running=
   wait "$reader" || true
   summary+=("$(printf '%-28s %s' "$command" "$outcome")")
   say "'$command' $outcome"
