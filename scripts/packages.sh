@@ -55,7 +55,7 @@ from_backports() {
     exit 1
   fi
   if ! grep -rqs --include='*.list' --include='*.sources' --include=sources.list \
-    'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d; then
+    -E '^[^#]*bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d; then
     cat >/etc/apt/sources.list.d/bookworm-backports.sources <<'SOURCES'
 Types: deb
 URIs: http://deb.debian.org/debian
@@ -66,7 +66,7 @@ SOURCES
   fi
   for package in "$@"; do
     cat >"/etc/apt/preferences.d/backports-$package" <<PIN
-# Only $package (and what it needs from there) comes from bookworm-backports.
+# Only $package comes from bookworm-backports; what it needs, from Debian 12.
 Package: $package
 Pin: release n=bookworm-backports
 Pin-Priority: 500
