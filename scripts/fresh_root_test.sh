@@ -24,6 +24,9 @@
 # removed at the end; --keep leaves it for a look inside.
 #
 # Uncommitted changes are not in the clone: the run warns of them.
+# The script is one block, read whole before it runs: an edit or a checkout
+# of another commit meanwhile does not change a run under way.
+{
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 keep=false
@@ -254,3 +257,4 @@ for line in "${summary[@]}"; do
 done
 echo "commands: $((${#summary[@]} - failed)) passed, $failed failed"
 exit "$status"
+}
