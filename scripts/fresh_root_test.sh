@@ -20,7 +20,7 @@
 # and CI pass through. Each command's status and time are reported, with the
 # tail of a failing one's log; the logs stay in DIR (default
 # build/fresh_root/ in the checkout). The root is made under
-# KX_FRESH_ROOT_PARENT, else TMPDIR, else /tmp (it takes some 10 GB) and
+# KX_FRESH_ROOT_PARENT, else TMPDIR, else /tmp (it takes some 4 GB) and
 # removed at the end; --keep leaves it for a look inside.
 #
 # Uncommitted changes are not in the clone: the run warns of them.
