@@ -81,9 +81,14 @@ mounted_below() { grep -F " $1" /proc/self/mountinfo | awk -v r="$1" '$5 == r ||
 running=
 cleanup() {
   local status=$?
-  # A command cut short ends with its namespace, and its mounts with it.
+  # A command cut short ends with its namespace, and its mounts with it:
+  # unshare itself waits out a signal, so the namespace's first process is
+  # ended, and the kernel ends all the others.
   if [[ -n $running ]]; then
-    kill "$running" 2>/dev/null || true
+    local first
+    for first in $(cat /proc/"$running"/task/*/children 2>/dev/null); do
+      kill -KILL "$first" 2>/dev/null || true
+    done
     wait "$running" 2>/dev/null || true
   fi
   if $keep; then
