@@ -2,7 +2,7 @@
 # Runs the README's two commands, exactly as written, on a brand-new Debian 12
 # root, as root:
 #
-#   scripts/fresh_root_test.sh [--keep] [--logs DIR]
+#   scripts/fresh_root_test.sh [--keep] [--logs DIR] [--tier TIER]
 #
 # The root is made with mmdebstrap (minbase, plus git, python3 and
 # ca-certificates, which every machine image has) and gets nothing of this
@@ -23,6 +23,9 @@
 # KX_FRESH_ROOT_PARENT, else TMPDIR, else /tmp (it takes some 4 GB) and
 # removed at the end; --keep leaves it for a look inside.
 #
+# --tier TIER runs scripts/test_tier.sh TIER there instead of the two
+# commands: it shows that the tier's own install scripts bring what it needs.
+#
 # Uncommitted changes are not in the clone: the run warns of them.
 # The script is one block, read whole before it runs: an edit or a checkout
 # of another commit meanwhile does not change a run under way.
@@ -30,15 +33,21 @@
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 keep=false
+tier=
 logs=$checkout/build/fresh_root
 
 usage() {
-  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while (($#)); do
   case $1 in
     --keep) keep=true ;;
+    --tier)
+      (($# > 1)) || usage
+      tier=$2
+      shift
+      ;;
     --logs)
       (($# > 1)) || usage
       logs=$2
@@ -236,9 +245,14 @@ run() {
   fi
 }
 
-run run 'scripts/run.sh 7.3.2005'
-# The second command runs even when the first failed: both say something.
-run test 'scripts/test.sh'
+if [[ -n $tier ]]; then
+  [[ $tier =~ ^[a-z-]+$ ]] || usage
+  run "$tier" "scripts/test_tier.sh $tier"
+else
+  run run 'scripts/run.sh 7.3.2005'
+  # The second command runs even when the first failed: both say something.
+  run test 'scripts/test.sh'
+fi
 
 # apt's own record of each install in the root: how much of the time went
 # into installing packages.
