@@ -212,7 +212,7 @@ inside() {
     mount -t tmpfs -o mode=755,nosuid,nodev run "$r/run"
     mkdir -m 1777 "$r/run/lock"
     mount -t tmpfs -o mode=1777,nosuid tmp "$r/tmp"
-    exec chroot "$r" bash -c "cd /root/korvana && $COMMAND"
+    exec env -u TARGET -u COMMAND chroot "$r" bash -c "cd /root/korvana && $COMMAND"
   ' </dev/null >"$log" 2>&1
 }
 
