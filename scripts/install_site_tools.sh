@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the web page's tests need on Debian 12, as root: Chromium
 # with its WebDriver and Python's Selenium to drive it, nginx to serve the
-# site as deploy/nginx configures it and curl to ask it, Node.js with npm for
+# site as deploy/nginx configures it and curl to ask it, poppler's pdftotext
+# and pdftoppm to read the printed page, Node.js with npm for
 # the HTML validator (the version pinned in tests/site/package-lock.json,
 # installed into tests/site/node_modules). What is present is left alone,
 # so running it again changes nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(chromium chromium-driver python3-selenium nginx-light curl nodejs)
+packages=(chromium chromium-driver python3-selenium nginx-light curl poppler-utils nodejs)
 # Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null || packages+=(npm)
 
