@@ -54,7 +54,7 @@ class BenchPlatform : public TestPlatform {
     BoxBytes = std::strlen(text);
     return 1;
   }
-  WindowHandle FindProgramManagerWindow() override { return 0x10010; }
+  WindowHandle FindProgramManagerWindow() override { return kProgramManager; }
   EffectiveDate ReadLocalTime() override { return EffectiveDate{2005, 3, 9, 3}; }
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fprintf(stderr, "the run ended with failure %u\n", exitCode);
@@ -74,11 +74,7 @@ class MemoryPlatform : public BenchPlatform {
     return true;
   }
   uint32_t ReadFromFile(FileId, char* buffer, uint32_t size, uint32_t* bytesRead) override {
-    size_t left = diary_.size() - position_;
-    size_t n = left < size ? left : size;
-    std::memcpy(buffer, diary_.data() + position_, n);
-    position_ += n;
-    *bytesRead = static_cast<uint32_t>(n);
+    ReadFromMemory(diary_, &position_, buffer, size, bytesRead);
     return 0;
   }
   void CloseFile(FileId) override {}
@@ -115,7 +111,7 @@ class FilePlatform : public BenchPlatform {
 RunState RunOfMarch9() {
   RunState state;
   state.Date = EffectiveDate{2005, 3, 9, 3};
-  state.OwnerWindow = 0x10010;
+  state.OwnerWindow = TestPlatform::kProgramManager;
   return state;
 }
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the configured edition's console host,
 # korvana-YEAR_VERSION_ARCH.deb in DIST: the program in /usr/bin (kx5 for
-# 2005, kx8 for 2008), its manual page in Czech and English, and the README,
-# the sample diary, the copyright and the changelog in
-# /usr/share/doc/korvana-YEAR/. Editions share no file, so they install
+# 2005, kx8 for 2008), its manual page in Czech and English, and a short
+# README.Debian, the copyright and the changelog in
+# /usr/share/doc/korvana-YEAR/, with the sample diary as UTF-8 in its
+# examples/. Editions share no file, so they install
 # side by side, and the hand-off finds them in /usr/bin as in one Windows
 # folder. The program is a Release build of the native console edition
 # with Debian's hardening flags, installed by `cmake --install` into the
 # package's tree (cmake/install.cmake). The same commit and settings give
 # the same bytes: every file's time is SOURCE_DATE_EPOCH, owners root,
 # modes fixed, the pages and the changelog compressed without names or
-# times, the archive made by dpkg-deb in file-name order.
+# times, the archive made by dpkg-deb in file-name order. The documents are
+# compressed as Debian's own tools do it: the changelog always, any other
+# but the copyright when it is larger than 4 KB.
 #
 #   scripts/debian_package.sh BUILD DIST
 #   scripts/debian_package.sh --accepted-lintian-tags
@@ -22,6 +25,10 @@
 #                              the edition (default: 2005)
 #   KX_CONTACT                 where to report a fault, for the manual pages
 #                              (optional)
+#   KX_MAINTAINER              the package's maintainer, "Name <address>"
+#                              (default: a name that says no address was
+#                              given, at the reserved domain .invalid, which
+#                              no mail reaches)
 #   SOURCE_DATE_EPOCH          the package's time (default: the commit's)
 #   KX_JOBS                    the build's parallel jobs (default: the cores)
 # Prints the package's path. --accepted-lintian-tags prints the tags of
@@ -31,6 +38,8 @@
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release_fields.sh
+source "$root/scripts/release_fields.sh"
 
 # lintian's informational tags that this package may carry, each accepted
 # for its reason: TAG, a blank, the reason, one a line. lintian reports no
@@ -38,6 +47,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 accepted_lintian_tags() {
   cat <<'TAGS'
 spelling-error-in-binary lintian reads the program's Czech texts, the watchwords of the Kralice Bible among them, as English: "aks" (old Czech "a jsi") is no misspelt "ask"
+hardening-no-fortify-functions the program is built with -D_FORTIFY_SOURCE=2, but each of its calls that the C library could check (read, memcpy, readlink, ...) is one whose size the compiler proves to fit or cannot know, so none becomes a checked __*_chk call, and lintian, which looks for those, finds none
 TAGS
 }
 if [[ ${1:-} == --accepted-lintian-tags ]]; then
@@ -50,6 +60,19 @@ fail() {
   exit 1
 }
 (($# == 2)) || fail "usage: debian_package.sh BUILD DIST"
+# Each tool this needs, named with the package that has it when it is not
+# there, before a half-done build could blame something else.
+for tool in cmake:cmake ninja:ninja-build dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev strip:binutils \
+  gzip:gzip md5sum:coreutils iconv:libc-bin; do
+  command -v "${tool%%:*}" >/dev/null ||
+    fail "${tool%%:*} is not on PATH: install the package ${tool#*:} (scripts/install_native_tools.sh and scripts/install_debian_tools.sh install all it needs)"
+done
+# Debian wants a maintainer with an address. Without one given, the field
+# says so, at the reserved domain .invalid (RFC 2606), which no mail
+# reaches: no one's mailbox is made up.
+maintainer=${KX_MAINTAINER:-Korvana maintainer address not given <nobody@address-not-given.invalid>}
+sound_maintainer "$maintainer" ||
+  fail "KX_MAINTAINER must be one line 'Name <user@host>', the name without <>,\"() or control characters"
 build=$1 dist=$2
 jobs=${KX_JOBS:-$(nproc)}
 
@@ -95,8 +118,6 @@ arch=$(dpkg --print-architecture)
 deb=${package}_${version}_$arch.deb
 doc=usr/share/doc/$package
 page="http://$host/tavra.htm"
-# A maintainer needs an address; the project's is at its web host.
-maintainer="Korvana <korvana@${host%:*}>"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/debian_package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -105,9 +126,33 @@ DESTDIR=$tree cmake --install "$build" >/dev/null
 [[ -x $tree/usr/bin/$program ]] || fail "the install put no usr/bin/$program in place"
 # Stripped as Debian's own packages are.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$tree/usr/bin/$program"
-# Debian keeps the licence in the package's copyright file.
-rm "$tree/$doc/LICENSE"
+# Debian keeps the licence in the package's copyright file; the README
+# is the Windows edition's and the developers', so a short README.Debian
+# says what the package holds, and the manual page the rest.
+rm "$tree/$doc/LICENSE" "$tree/$doc/README.md"
+[[ -f $tree/$doc/examples/DIAR.TXT ]] || fail "the install put no sample diary in $doc/examples"
 find "$tree/usr/share/man" -type f -exec gzip -9n {} +
+title="Korvana $year for Debian"
+cat >"$tree/$doc/README.Debian" <<README
+$title
+${title//?/=}
+
+$program shows the day's two watchwords of $year and the reminders of the
+diary DIAR.TXT in the current folder; \`man $program\` (in Czech:
+\`man -L cs $program\`) says how.
+
+examples/DIAR.TXT is a sample diary in UTF-8 that explains, in Czech, how
+reminders are written. Copy it to a folder of yours and edit it there:
+
+    cp /$doc/examples/DIAR.TXT ~/
+
+The editions of other years are packages of their own (korvana-YEAR) that
+install side by side; a date of another year hands the run to that year's
+edition in /usr/bin. A Yes to the question for the web page opens it with
+xdg-open, from xdg-utils.
+
+The program's web page: $page
+README
 
 {
   echo "$package ($version) unstable; urgency=medium"
@@ -117,6 +162,9 @@ find "$tree/usr/share/man" -type f -exec gzip -9n {} +
   echo
   echo " -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } >"$tree/$doc/changelog"
+# Every other document larger than 4 KB, as dh_compress does it.
+find "$tree/$doc" -type f ! -name 'changelog' ! -name copyright ! -name '*.gz' -size +4k \
+  -exec gzip -9n {} +
 gzip -9n "$tree/$doc/changelog"
 {
   echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
@@ -157,6 +205,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $size
 Depends: $depends
+Recommends: xdg-utils
 Section: misc
 Priority: optional
 Homepage: $page

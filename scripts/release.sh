@@ -19,6 +19,8 @@
 #                              cmake/home_page_host.cmake)
 #   KX_CONTENT_YEAR, KX_WATCHWORDS_FILE, KX_FILE_VERSION, KX_PRODUCT_VERSION
 #                              the edition, as for cmake (default: 2005)
+#   KX_MAINTAINER              the Debian package's maintainer, "Name <address>"
+#                              (default: none given; scripts/debian_package.sh)
 #   KX_SIGNING_PKCS12          a PKCS#12 file with the key and its certificates,
 #   or KX_SIGNING_CERTIFICATE  the certificates (PEM or DER)
 #   with KX_SIGNING_KEY        and the key (PEM or DER)

@@ -16,7 +16,8 @@
 #   scripts/test_tier.sh site        the signers and signatures a release trusts; the
 #                                    web page of two releases in Chromium, and the
 #                                    way to the next edition walked under Wine
-#   scripts/test_tier.sh next-year   next year's edition made by the steps of docs/editions.md
+#   scripts/test_tier.sh next-year   next year's edition made by the steps of docs/editions.md,
+#                                    and the console editions of 2001 and 65535
 #   scripts/test_tier.sh release     the release script, signed with a throwaway
 #                                    certificate; two releases of one commit made apart
 #                                    and compared; a signed release verified
@@ -112,6 +113,7 @@ case $tier in
     native --target watchwords_tool
     "$root/tests/editions/readme_next_year.sh" "$build/next_year" \
       "$build/native/tools/watchwords_tool"
+    "$root/tests/editions/edge_editions.sh" "$build/edge_editions" "$jobs"
     ;;
   release)
     native --target watchwords_tool generated/texts_2008.dat

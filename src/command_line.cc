@@ -28,8 +28,18 @@ void ArgumentList::SetOwnPath(std::string_view path, bool whole) {
 
 void ArgumentList::AddArgument(std::string_view word) {
   if (count_ == 0) count_ = 1;
-  if (count_ == kMaxEntries) return;
-  entries_[count_++] = Slice(word, 0, kMaxEntryLength);
+  word = Slice(word, 0, kMaxEntryLength);
+  if (count_ < kMaxEntries) {
+    entries_[count_++] = word;
+  } else if (!word.empty() && word[0] == '@') {
+    later_.HasOwner = true;
+    later_.Owner = ReadWindowNumber(Slice(word, 1));
+  } else if (word == "+") {
+    later_.OneBox = true;
+  } else {
+    later_.DateWords.Append(' ');
+    later_.DateWords.Append(word);
+  }
 }
 
 void SplitCommandLine(std::string_view raw, std::string_view ownPath, ArgumentList& arguments,
@@ -70,6 +80,10 @@ void ReadArguments(const ArgumentList& arguments, RunState& state) {
       state.ParameterLine.Append(argument);
     }
   }
+  const ArgumentList::LaterArguments& later = arguments.Later();
+  if (later.HasOwner) state.OwnerWindow = static_cast<WindowHandle>(later.Owner);
+  if (later.OneBox) state.OneBoxMode = true;
+  state.ParameterLine.Append(later.DateWords.view());
 }
 
 int32_t ReadWindowNumber(std::string_view text) {

@@ -25,12 +25,26 @@ class ArgumentList {
   // `whole` is false when the system had to cut the path to fit.
   void SetOwnPath(std::string_view path, bool whole = true);
   bool OwnPathWhole() const { return ownPathWhole_; }
-  // Adds an argument, cut to its first 254 characters; an argument beyond
-  // the 126th is dropped, so the list stays within its bounds.
+  // Adds an argument, cut to its first 254 characters. An argument beyond
+  // the 126th is no entry, so the list stays within its bounds, but what it
+  // says still counts, as though the list went on: a date after a great
+  // many "@" or "+" words is still the run's date.
   void AddArgument(std::string_view word);
+
+  // What the arguments beyond the 126th say, in the terms of ReadArguments:
+  // their date words, each after a blank; the number of the last "@" among
+  // them, if any; whether one of them is "+".
+  struct LaterArguments {
+    Text DateWords;
+    bool HasOwner = false;
+    int32_t Owner = 0;
+    bool OneBox = false;
+  };
+  const LaterArguments& Later() const { return later_; }
 
  private:
   Text entries_[kMaxEntries];
+  LaterArguments later_;
   size_t count_ = 0;  // entries in use, entry 0 included once set
   bool ownPathWhole_ = true;
 };

@@ -33,10 +33,12 @@ size_t TextDecoder::Decide(std::string_view in, size_t at, bool end) {
       if (!end) return std::string_view::npos;
     }
   }
-  // The stretch judged runs from here, the first byte above 0x7F, to the
-  // end of the look-ahead; the byte after it is waited for too, to tell a
-  // sequence cut by the stretch's end from one cut by the text's.
-  const size_t stretch = at < lookAhead_ ? lookAhead_ - at : lookAhead_;
+  // The stretch judged runs from here, the first byte above 0x7F, over the
+  // whole look-ahead, wherever in the text it begins: a stretch cut short
+  // by a fixed end would judge a text by its first character, or by a mere
+  // piece of one. The byte after it is waited for too, to tell a sequence
+  // cut by the stretch's end from one cut by the text's.
+  const size_t stretch = lookAhead_;
   if (in.size() <= stretch && !end) return std::string_view::npos;
   const bool cutByStretch = in.size() > stretch;
   const std::string_view judged = Slice(in, 0, stretch);

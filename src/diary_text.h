@@ -6,11 +6,12 @@
 // Windows-1250 letters ("Úž" is 0xDA 0x9E) happen to be well-formed UTF-8
 // too, so a text is judged over a stretch of it: it is UTF-8 when it begins
 // with a UTF-8 byte-order mark (which is skipped), or when every byte above
-// 0x7F in its first 4 KB belongs to a well-formed UTF-8 sequence; otherwise
-// it is Windows-1250, and its bytes pass unchanged. A sequence that the end
-// of those 4 KB cuts in two does not count against UTF-8. When the first
-// 4 KB hold no byte above 0x7F at all, the 4 KB from the first such byte
-// are judged instead. UTF-8 is converted to Windows-1250 as it is read; a
+// 0x7F in the 4 KB that begin at its first such byte belongs to a
+// well-formed UTF-8 sequence; otherwise it is Windows-1250, and its bytes
+// pass unchanged. The stretch is that long wherever its first byte stands,
+// so that a letter near the 4 KB mark is judged with the text after it,
+// never alone. A sequence that the end of the stretch cuts in two does not
+// count against UTF-8. UTF-8 is converted to Windows-1250 as it is read; a
 // character the code page lacks, and any malformed byte after the stretch
 // judged, becomes "?".
 //
@@ -29,11 +30,11 @@ class TextDecoder {
  public:
   enum class Kind { Undecided, Utf8, Cp1250 };
 
-  // How much of a file is judged: its first 4 KB.
+  // How much of a file is judged: 4 KB from its first byte above 0x7F.
   static constexpr size_t kFileLookAhead = 4096;
 
-  // A decoder that judges the first `lookAhead` bytes of the text (at least
-  // 1).
+  // A decoder that judges `lookAhead` bytes of the text (at least 1) from
+  // its first byte above 0x7F.
   explicit TextDecoder(size_t lookAhead = kFileLookAhead)
       : lookAhead_(lookAhead == 0 ? 1 : lookAhead) {}
 

@@ -10,26 +10,27 @@ void ReadClock(RunState& state, Platform& platform) { state.Date = platform.Read
 
 namespace {
 
-void Run(Platform& platform, const ArgumentList& arguments) {
+RunEnd Run(Platform& platform, const ArgumentList& arguments) {
   RunState state;
   ReadArguments(arguments, state);
   // The boxes belong to the program manager unless the caller named a window.
   if (state.OwnerWindow == 0) state.OwnerWindow = platform.FindProgramManagerWindow();
   ReadClock(state, platform);
-  if (!ApplyCommandLineDate(state, platform)) return;
+  if (!ApplyCommandLineDate(state, platform)) return RunEnd::DateNotRead;
   if (state.Date.Year == ContentYear) {
     ShowDayTexts(state, platform);
     ShowReminders(state, platform);
-    return;
+    return RunEnd::Shown;
   }
-  if (LaunchOtherEdition(state, arguments, platform)) return;
+  if (LaunchOtherEdition(state, arguments, platform)) return RunEnd::Shown;
   OfferUpdate(state, platform);
   ShowReminders(state, platform);
+  return RunEnd::Shown;
 }
 
 }  // namespace
 
-void RunProgram(Platform& platform) {
+RunEnd RunUntilItsEnd(Platform& platform) {
   RegisterFailurePlatform(&platform);
   platform.InstallExceptionFilter();
   ArgumentList arguments;
@@ -39,7 +40,11 @@ void RunProgram(Platform& platform) {
     const char* raw = platform.RawCommandLine();
     SplitCommandLine(raw != nullptr ? raw : "", ownPath.view(), arguments, whole);
   }
-  Run(platform, arguments);
+  return Run(platform, arguments);
+}
+
+void RunProgram(Platform& platform) {
+  RunUntilItsEnd(platform);
   platform.EndProcess(0);
   __builtin_trap();  // no platform returns from ending the process
 }

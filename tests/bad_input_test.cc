@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const std::string kUndated = Cp(expected::kNoteCaption);
-const std::string kMonday = Cp("Pondělí");
+const std::string kMonday = Cp(expected::WeekdayName(1));
 const std::string kInvalid = Cp(expected::kInvalidParameter);
 
 Box Reminder(const std::string& caption, const std::string& text) {
@@ -140,8 +140,8 @@ std::string TableString(size_t index) {
 std::vector<Box> DayTexts(int month, int day, const std::string& caption,
                           WindowHandle owner = kProgman) {
   size_t slot = static_cast<size_t>((month - 1) * 31 + day - 1);
-  return {{owner, TableString(2 * slot), "Tavra " + caption + " SZ", kBoxOk},
-          {owner, TableString(2 * slot + 1), "Tavra " + caption + " NZ", kBoxOk}};
+  return {{owner, TableString(2 * slot), expected::OldTextCaption(caption), kBoxOk},
+          {owner, TableString(2 * slot + 1), expected::NewTextCaption(caption), kBoxOk}};
 }
 
 std::string Repeated(const std::string& word, size_t times) {
@@ -176,18 +176,25 @@ TEST(BadCommandLineTest, Table) {
       {"empty quotes before a date",
        "KX5 \"\"7.3.2005",
        {{0, kInvalid + "  7.3.2005", expected::ProgramCaption(), kBoxIconWarning}}},
-      // Only the first 126 arguments are read; the rest are dropped.
+      // The list holds 126 arguments, but what the later ones say still
+      // counts, as on the web page: the last "@", a "+", the date words.
       {"10,000 @ arguments", "KX5" + Repeated(" @", 10000), DayTexts(3, 7, "7.3.")},
       {"10,000 @12 arguments", "KX5" + Repeated(" @12", 10000), DayTexts(3, 7, "7.3.", 12)},
       {"a date after 10,000 @ arguments", "KX5" + Repeated(" @", 10000) + " 1.1.2005",
-       DayTexts(3, 7, "7.3.")},
+       DayTexts(1, 1, "1.1.2005")},
+      {"a date and an owner after 126 + arguments",
+       "KX5" + Repeated(" +", 126) + " 24.12. @7",
+       {{7, TableString(2 * (11 * 31 + 23)) + "\r\r" + TableString(2 * (11 * 31 + 23) + 1),
+         expected::DayCaption("24.12.2005"), kBoxOk}}},
+      {"the date's words on both sides of the 126th", "KX5" + Repeated(" @", 125) + " 24. 12.",
+       DayTexts(12, 24, "24.12.2005")},
       // 255 digits are cut to the first 254 of the argument, which read as
       // 29127: day 199 (its remainder by 256) of March, a slot that runs on
       // to 13 September.
       {"a date word of 255 digits",
        "KX5 " + ones255,
-       {{kProgman, TableString(2 * 260), "Tavra 199.3.2005 SZ", kBoxOk},
-        {kProgman, TableString(2 * 260 + 1), "Tavra 199.3.2005 NZ", kBoxOk}}},
+       {{kProgman, TableString(2 * 260), expected::OldTextCaption("199.3.2005"), kBoxOk},
+        {kProgman, TableString(2 * 260 + 1), expected::NewTextCaption("199.3.2005"), kBoxOk}}},
       {"nothing but gaps", " \t\r  \t", DayTexts(3, 7, "7.3.")},
       {"a line feed inside a date word", "KX5 7.3.\n2005", DayTexts(3, 7, "7.3.2005")},
   };

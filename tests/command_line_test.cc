@@ -56,7 +56,7 @@ TEST(SplitCommandLineTest, EntryZeroIsTheOwnPathAndMissingEntriesAreEmpty) {
   EXPECT_EQ(arguments.Entry(1000), "");
 }
 
-TEST(SplitCommandLineTest, LongWordsAreCutAndWordsBeyondThe126thDropped) {
+TEST(SplitCommandLineTest, LongWordsAreCutAndWordsBeyondThe126thAreNoEntries) {
   std::string raw = "KX5 " + std::string(100000, 'x');
   for (int i = 0; i < 5000; ++i) raw += " w" + std::to_string(i);
   std::vector<std::string> words = Split(raw);
@@ -132,6 +132,29 @@ TEST(ReadArgumentsTest, KindsOfArgument) {
 
   state = Read("KX5 \"\"");
   EXPECT_EQ(state.ParameterLine.view(), " ");
+}
+
+TEST(ReadArgumentsTest, WordsBeyondThe126thCountAsThoughTheListWentOn) {
+  const std::string filler = [] {
+    std::string line;
+    for (int i = 0; i < 126; ++i) line += i % 2 == 0 ? " @5" : " +";
+    return line;
+  }();
+  RunState state = Read("KX5" + filler);
+  EXPECT_EQ(state.OwnerWindow, 5u);
+  EXPECT_EQ(state.ParameterLine.view(), "");
+
+  state = Read("KX5 1." + filler + " 2. @$1A2B \"" + std::string(300, 'y') + "\" @x 3.");
+  EXPECT_EQ(state.OwnerWindow, 0u) << "the last @ counts, an unreadable one as 0";
+  EXPECT_TRUE(state.OneBoxMode);
+  EXPECT_EQ(state.ParameterLine.view(), " 1. 2. " + std::string(254, 'y') + " 3.");
+
+  std::string ats125;
+  for (int i = 0; i < 125; ++i) ats125 += " @";
+  state = Read("KX5 7." + std::string(300, ' ') + ats125 + " 8. + @9");
+  EXPECT_EQ(state.OwnerWindow, 9u);
+  EXPECT_TRUE(state.OneBoxMode);
+  EXPECT_EQ(state.ParameterLine.view(), " 7. 8.");
 }
 
 struct ApplyCase {

@@ -130,9 +130,9 @@ TEST(ReadWeekdayTest, Table) {
       {"ut x", 2, "x"},
       {"st x", 3, "x"},
       {"pa x", 5, "x"},
-      {"\xDAt text", 255, "\xDAt text"},  // "Út"
-      {"\xE8t text", 255, "\xE8t text"},  // "čt"
-      {"Pond\xECl\xED", 255, "Pond\xECl\xED"},
+      {"\xDAt text", 255, "\xDAt text"},        // "Út"
+      {"\xE8t text", 255, "\xE8t text"},        // "čt"
+      {"Pond\xECl\xED", 255, "Pond\xECl\xED"},  // a weekday's name is not its code
       {"ne.", 255, "ne."},
       {"PON", 255, "PON"},
       {"24.12.", 255, "24.12."},

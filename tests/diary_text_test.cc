@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "judged_texts.h"
+#include "pieced_file.h"
 
 namespace {
 
@@ -14,35 +15,6 @@ using judged_texts::Cp1250;
 using judged_texts::Judged;
 using judged_texts::JudgedTexts;
 using judged_texts::kMark;
-
-// A file whose reads give at most `piece` bytes each, and fail from read
-// `failingRead` on (0: never); it records how much each read asked for.
-class PiecedFile : public ByteSource {
- public:
-  PiecedFile(std::string bytes, size_t piece, int failingRead = 0)
-      : bytes_(std::move(bytes)), piece_(piece), failingRead_(failingRead) {}
-
-  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
-    asked.push_back(size);
-    *got = 0;
-    if (failingRead_ != 0 && static_cast<int>(asked.size()) >= failingRead_) return 30;
-    size_t n = bytes_.size() - position_;
-    if (n > size) n = size;
-    if (n > piece_) n = piece_;
-    bytes_.copy(buffer, n, position_);
-    position_ += n;
-    *got = static_cast<uint32_t>(n);
-    return 0;
-  }
-
-  std::vector<uint32_t> asked;
-
- private:
-  std::string bytes_;
-  size_t piece_;
-  int failingRead_;
-  size_t position_ = 0;
-};
 
 // Everything the reader gives, asked for `size` bytes at a time.
 std::string ReadAll(DiaryTextReader& reader, uint32_t size) {
@@ -71,31 +43,48 @@ TEST(DiaryTextTest, AFileReadsTheSameHoweverItsBytesCome) {
   }
 }
 
-TEST(DiaryTextTest, AFileIsJudgedByItsFirst4KB) {
-  // Beyond its first 4 KB a file is not judged: what is malformed there
+TEST(DiaryTextTest, AFileIsJudgedBy4KBFromItsFirstByteAbove0x7F) {
+  // Beyond the 4 KB judged a file is not judged: what is malformed there
   // becomes "?" in a UTF-8 file.
   const std::string late = Cp1250(" účet");
   const std::string lateAsRead = " ??et";
+  // A note whose first accented letter stands at `offset`, after a comment
+  // line and the date: the comment's length puts it there.
+  const auto noteAt = [](size_t offset, const std::string& letters) {
+    return ";" + std::string(offset - 1 - 2 - 11, 'x') + "\r\n24.12.2005 " + letters;
+  };
   struct Case {
     std::string what;
     std::string bytes;
     std::string file;  // as a file reads
   };
   const Case cases[] = {
-      {"UTF-8 in the first 4 KB, Windows-1250 after them", "ě" + Ascii(4094) + late,
+      {"UTF-8 in the 4 KB judged, Windows-1250 after them", "ě" + Ascii(4094) + late,
        Cp1250("ě") + Ascii(4094) + lateAsRead},
       // A sequence that the end of the 4 KB cuts in two does not count
       // against UTF-8, whatever follows it.
-      {"a character across the end of the 4 KB", Ascii(4095) + "ž" + late,
-       Ascii(4095) + "\x9E" + lateAsRead},
-      {"a lead byte at the end of the 4 KB", Ascii(4095) + "\xC5x" + late,
-       Ascii(4095) + "?x" + lateAsRead},
+      {"a character across the end of the 4 KB", "ě" + Ascii(4093) + "ž" + late,
+       Cp1250("ě") + Ascii(4093) + "\x9E" + lateAsRead},
+      {"a lead byte at the end of the 4 KB", "ě" + Ascii(4093) + "\xC5x" + late,
+       Cp1250("ě") + Ascii(4093) + "?x" + lateAsRead},
       // The end of the file cuts it: malformed.
-      {"a lead byte that ends a file of 4 KB", Ascii(4095) + "\xC5", Ascii(4095) + "\xC5"},
+      {"a lead byte that ends the file", "ě" + Ascii(4093) + "\xC5",
+       "\xC4\x9B" + Ascii(4093) + "\xC5"},
       {"Windows-1250 within the first 4 KB", "ě" + Ascii(4000) + late,
        "\xC4\x9B" + Ascii(4000) + late},
-      // When the first 4 KB hold no byte above 0x7F, the 4 KB from the first
-      // one are judged.
+      // The 4 KB run from the first byte above 0x7F wherever it stands: a
+      // first letter near the 4 KB mark, which alone or even cut in two
+      // might pass for UTF-8, is judged with the text after it.
+      {"Windows-1250 from offset 4095", noteAt(4095, Cp1250("čtení: Žalmy, úvod")),
+       noteAt(4095, Cp1250("čtení: Žalmy, úvod"))},
+      {"Windows-1250 from offset 4094", noteAt(4094, Cp1250("Úžasné čtení")),
+       noteAt(4094, Cp1250("Úžasné čtení"))},
+      {"UTF-8 from offset 4095", noteAt(4095, "čtení: Žalmy, úvod"),
+       noteAt(4095, Cp1250("čtení: Žalmy, úvod"))},
+      {"UTF-8 from offset 4094", noteAt(4094, "Úžasné čtení"),
+       noteAt(4094, Cp1250("Úžasné čtení"))},
+      {"a UTF-8 letter at offset 4095, then Windows-1250", Ascii(4095) + "ž" + late,
+       Ascii(4095) + "\xC5\xBE" + late},
       {"Windows-1250 after 4 KB of ASCII", Ascii(5000) + Cp1250("Úšklebek, Štědrý den"),
        Ascii(5000) + Cp1250("Úšklebek, Štědrý den")},
       {"UTF-8 after 4 KB of ASCII", Ascii(5000) + "Úšklebek, Štědrý den",

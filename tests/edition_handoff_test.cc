@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 
 TEST(EditionExeNameTest, Table) {
   struct Case {

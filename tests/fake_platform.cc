@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "program_run.h"
@@ -29,7 +28,7 @@ int FakePlatform::ShowBox(WindowHandle owner, const char* text, const char* capt
   Boxes.push_back(Box{owner, text, caption, style});
   Events.push_back("box " + std::string(caption));
   if (nextAnswer_ < Answers.size()) return Answers[nextAnswer_++];
-  return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
+  return UnansweredBox(style);
 }
 
 WindowHandle FakePlatform::FindProgramManagerWindow() {
@@ -69,11 +68,7 @@ uint32_t FakePlatform::ReadFromFile(FileId file, char* buffer, uint32_t size, ui
   Events.push_back("read");
   *bytesRead = 0;
   if (open.File->FailingRead == open.Reads) return open.File->ReadError;
-  size_t left = open.File->Content.size() - open.Position;
-  size_t n = left < size ? left : size;
-  std::memcpy(buffer, open.File->Content.data() + open.Position, n);
-  open.Position += n;
-  *bytesRead = static_cast<uint32_t>(n);
+  ReadFromMemory(open.File->Content, &open.Position, buffer, size, bytesRead);
   return 0;
 }
 

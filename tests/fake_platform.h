@@ -38,7 +38,7 @@ class FakePlatform : public TestPlatform {
   std::string OwnPath = "C:\\Prog\\KX5.EXE";
   bool OwnPathCut = false;
   EffectiveDate Clock{2005, 3, 7, 1};
-  WindowHandle ProgramManager = 0x10010;
+  WindowHandle ProgramManager = kProgramManager;
   std::map<std::string, FakeFile> Files;  // by name, as the program opens them
   // Answers of the boxes, in order; once used up, every box answers 1 (OK),
   // or 7 (No) for a Yes/No box.

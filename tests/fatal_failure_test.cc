@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace {
+
+// The report's caption, and the words its text begins with.
+const std::string kError = expected::kFailureCaption;
+const std::string kRuntimeError = expected::kFailureStart;
 
 TEST(FailureNumberTest, InputOutputErrors) {
   const std::pair<uint32_t, uint32_t> cases[] = {{2, 2},    {5, 5},      {18, 18},  {19, 150},
@@ -59,25 +64,25 @@ TEST(FailureReportTest, LinesOfTheReport) {
   EXPECT_EQ(Report(platform, 203, place), 203u);
   ASSERT_EQ(platform.Boxes.size(), 1u);
   EXPECT_EQ(platform.Boxes[0], (Box{0,
-                                    "Runtime error 203 at 0x0040123A\r\n"
-                                    "  0x0040123A\r\n"
-                                    "  0x00401000\r\n"
-                                    "  0xABCDEF01\r\n"
-                                    "\r\n",
-                                    "Error", 0}));
+                                    kRuntimeError + "203 at 0x0040123A\r\n"
+                                                    "  0x0040123A\r\n"
+                                                    "  0x00401000\r\n"
+                                                    "  0xABCDEF01\r\n"
+                                                    "\r\n",
+                                    kError, 0}));
 }
 
 TEST(FailureReportTest, NoCallersAndAddressZero) {
   FakePlatform platform;
   EXPECT_EQ(Report(platform, 5, FailurePlace{}), 5u);
   ASSERT_EQ(platform.Boxes.size(), 1u);
-  EXPECT_EQ(platform.Boxes[0].Text, "Runtime error 5 at 0x00000000\r\n  0x00000000\r\n\r\n");
+  EXPECT_EQ(platform.Boxes[0].Text, kRuntimeError + "5 at 0x00000000\r\n  0x00000000\r\n\r\n");
 }
 
 TEST(FailureReportTest, ExitCodeIsTheLowEightBits) {
   FakePlatform platform;
   EXPECT_EQ(Report(platform, 1117, FailurePlace{}), 1117u & 0xFF);
-  EXPECT_EQ(platform.Boxes[0].Text.substr(0, 19), "Runtime error 1117 ");
+  EXPECT_EQ(platform.Boxes[0].Text.substr(0, kRuntimeError.size() + 5), kRuntimeError + "1117 ");
 }
 
 TEST(FailureReportTest, ALongReportGoesOnInFurtherBoxesOfAtMost1024Characters) {
@@ -92,12 +97,12 @@ TEST(FailureReportTest, ALongReportGoesOnInFurtherBoxesOfAtMost1024Characters) {
   std::string all;
   for (const Box& box : platform.Boxes) {
     EXPECT_LE(box.Text.size(), 1024u);
-    EXPECT_EQ(box.Caption, "Error");
+    EXPECT_EQ(box.Caption, kError);
     EXPECT_EQ(box.Owner, 0u);
     EXPECT_EQ(box.Style, 0u);
     all += box.Text;
   }
-  std::string expected = "Runtime error 216 at 0x00400000\r\n  0x00400000\r\n";
+  std::string expected = kRuntimeError + "216 at 0x00400000\r\n  0x00400000\r\n";
   char line[32];
   for (size_t i = 0; i < place.CallerCount; ++i) {
     std::snprintf(line, sizeof line, "  0x%08X\r\n", 0x00410000u + static_cast<unsigned>(i));
@@ -135,13 +140,13 @@ TEST(FailureReportTest, AddressesInsideAMovedImageAreGivenAtItsPreferredBase) {
     place.Callers[1] = 0x0126F000;
     place.CallerCount = 2;
     Report(platform, 216, place);
-    char expected[160];
-    std::snprintf(expected, sizeof expected,
-                  "Runtime error 216 at 0x%08X\r\n  0x%08X\r\n  0x%08X\r\n  0x0043F000\r\n\r\n",
+    char rest[160];
+    std::snprintf(rest, sizeof rest,
+                  "216 at 0x%08X\r\n  0x%08X\r\n  0x%08X\r\n  0x0043F000\r\n\r\n",
                   static_cast<unsigned>(c.Reported), static_cast<unsigned>(c.Reported),
                   static_cast<unsigned>(c.Reported));
     ASSERT_EQ(platform.Boxes.size(), 1u);
-    EXPECT_EQ(platform.Boxes[0].Text, expected) << std::hex << c.Loaded;
+    EXPECT_EQ(platform.Boxes[0].Text, kRuntimeError + rest) << std::hex << c.Loaded;
   }
 }
 
@@ -161,12 +166,12 @@ TEST(FailureReportTest, AFailingRunOfAMovedImageReportsMapFileAddresses) {
   EXPECT_EQ(platform.Run(), 154u);
   ASSERT_FALSE(platform.Boxes.empty());
   EXPECT_EQ(platform.Boxes.back(), (Box{0,
-                                        "Runtime error 154 at 0x00401234\r\n"
-                                        "  0x00401234\r\n"
-                                        "  0x00402000\r\n"
-                                        "  0x7C801000\r\n"
-                                        "\r\n",
-                                        "Error", 0}));
+                                        kRuntimeError + "154 at 0x00401234\r\n"
+                                                        "  0x00401234\r\n"
+                                                        "  0x00402000\r\n"
+                                                        "  0x7C801000\r\n"
+                                                        "\r\n",
+                                        kError, 0}));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const std::string kUndated = Cp(expected::kNoteCaption);
 
 // One line of the fixture diary, for a run on Monday 7 March 2005: its bytes,
@@ -33,7 +33,7 @@ struct DiaryLine {
 std::vector<DiaryLine> FixtureLines() {
   std::vector<DiaryLine> lines = {
       {"; diary", "\r\n", "", ""},
-      {"PO weekly", "\r\n", Cp("Pondělí"), "weekly"},
+      {"PO weekly", "\r\n", Cp(expected::WeekdayName(1)), "weekly"},
       {"UT not today", "\r\n", "", ""},
       {"", "\r\n", "", ""},
       {"  7.3. yearly", "\n", "7.3. ", "yearly"},
@@ -80,9 +80,9 @@ Fixture MakeFixture() {
 constexpr uint32_t kFailingAddress = 0x00402A10;
 Box FailureBox(uint32_t number) {
   return Box{0,
-             "Runtime error " + std::to_string(number) +
+             expected::kFailureStart + std::to_string(number) +
                  " at 0x00402A10\r\n  0x00402A10\r\n  0x00401100\r\n  0x00401000\r\n\r\n",
-             "Error", kBoxOk};
+             expected::kFailureCaption, kBoxOk};
 }
 
 // Allocations through the block allocator: counted, and the one numbered
@@ -133,8 +133,8 @@ TEST_F(FaultInjectionTest, CleanRunShowsTheDueLinesAfterReadingTheFileOnce) {
   Prepare(platform);
   EXPECT_EQ(platform.Run(), 0u);
   ASSERT_EQ(platform.Boxes.size(), 2 + fixture_.DiaryBoxes.size());
-  EXPECT_EQ(platform.Boxes[0].Caption, "Tavra 7.3.2005 SZ");
-  EXPECT_EQ(platform.Boxes[1].Caption, "Tavra 7.3.2005 NZ");
+  EXPECT_EQ(platform.Boxes[0].Caption, expected::OldTextCaption("7.3.2005"));
+  EXPECT_EQ(platform.Boxes[1].Caption, expected::NewTextCaption("7.3.2005"));
   EXPECT_EQ(std::vector<Box>(platform.Boxes.begin() + 2, platform.Boxes.end()),
             fixture_.DiaryBoxes);
   EXPECT_EQ(platform.ReadCalls, fixture_.Reads);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 
 // String `index` of the built-in block, found independently of the lookup.
 std::string TableString(size_t index) {
@@ -33,14 +33,17 @@ std::string NewText(int month, int day) {
 }
 
 const std::string kInvalid = Cp(expected::kInvalidParameter);
+std::string Old(const std::string& date) { return expected::OldTextCaption(date); }
+std::string New(const std::string& date) { return expected::NewTextCaption(date); }
+std::string Both(const std::string& date) { return expected::DayCaption(date); }
 
 TEST(ProgramRunTest, ClockDateIn2005ShowsTheDaysTextsOwnedByTheProgramManager) {
   FakePlatform platform;
   platform.CommandLine = "KX5.EXE";
   EXPECT_EQ(platform.Run(), 0u);
   EXPECT_TRUE(platform.FilterInstalled);
-  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), "Tavra 7.3. SZ", 0},
-                                              {kProgman, NewText(3, 7), "Tavra 7.3. NZ", 0}}));
+  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), Old("7.3."), 0},
+                                              {kProgman, NewText(3, 7), New("7.3."), 0}}));
   EXPECT_FALSE(OldText(3, 7).empty());
 }
 
@@ -58,8 +61,8 @@ TEST(ProgramRunTest, CommandLineDateOf2005WhileTheClockIsIn2006) {
   platform.Clock = EffectiveDate{2006, 1, 2, 1};
   platform.CommandLine = "KX5.EXE 07.03.2005";
   EXPECT_EQ(platform.Run(), 0u);
-  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), "Tavra 7.3.2005 SZ", 0},
-                                              {kProgman, NewText(3, 7), "Tavra 7.3.2005 NZ", 0}}));
+  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{kProgman, OldText(3, 7), Old("7.3.2005"), 0},
+                                              {kProgman, NewText(3, 7), New("7.3.2005"), 0}}));
 }
 
 TEST(ProgramRunTest, OneBoxModeJoinsTheTextsWithTwoCarriageReturns) {
@@ -68,7 +71,7 @@ TEST(ProgramRunTest, OneBoxModeJoinsTheTextsWithTwoCarriageReturns) {
   EXPECT_EQ(platform.Run(), 0u);
   EXPECT_EQ(
       platform.Boxes,
-      (std::vector<Box>{{kProgman, OldText(3, 7) + "\r\r" + NewText(3, 7), "Tavra 7.3.2005", 0}}));
+      (std::vector<Box>{{kProgman, OldText(3, 7) + "\r\r" + NewText(3, 7), Both("7.3.2005"), 0}}));
 }
 
 TEST(ProgramRunTest, OwnerWindowFromTheCommandLine) {
@@ -116,28 +119,50 @@ TEST(ProgramRunTest, InvalidDateShowsOnlyTheWarningWithoutOwner) {
         << c.commandLine;
     EXPECT_TRUE(platform.StartedCommandLines.empty());
   }
-  EXPECT_EQ(kInvalid.size(), 20u);
-  EXPECT_EQ(kInvalid[7], '\xFD');
+}
+
+// The host learns from the run, not from the boxes' texts, that it ended at
+// a date it could not read: a reminder that reads like the warning, in a
+// box like the warning's, is a reminder.
+TEST(ProgramRunTest, TheRunSaysWhetherItEndedAtAnUnreadableDate) {
+  struct Case {
+    std::string commandLine;
+    std::string diary;
+    RunEnd end;
+  };
+  const Case cases[] = {
+      {"KX5 x", "", RunEnd::DateNotRead},
+      {"KX5 \"\"", "", RunEnd::DateNotRead},
+      {"KX5 7.3.2005", "", RunEnd::Shown},
+      {"KX5", kInvalid + "x\r\n", RunEnd::Shown},
+      {"KX5 1.1.2006", kInvalid + "x\r\n", RunEnd::Shown},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.CommandLine = c.commandLine;
+    platform.Files["DIAR.TXT"].Content = c.diary;
+    EXPECT_EQ(RunUntilItsEnd(platform), c.end) << c.commandLine;
+    EXPECT_FALSE(platform.ExitCode) << "the host ends the process, not the run";
+  }
 }
 
 TEST(ProgramRunTest, DatesBeyondTheEndOfAMonth) {
   FakePlatform february30;
   february30.CommandLine = "KX5 30.2.2005";
   EXPECT_EQ(february30.Run(), 0u);
-  EXPECT_EQ(february30.Boxes, (std::vector<Box>{{kProgman, "", "Tavra 30.2.2005 SZ", 0},
-                                                {kProgman, "", "Tavra 30.2.2005 NZ", 0}}));
+  EXPECT_EQ(february30.Boxes, (std::vector<Box>{{kProgman, "", Old("30.2.2005"), 0},
+                                                {kProgman, "", New("30.2.2005"), 0}}));
 
   FakePlatform oneBox;
   oneBox.CommandLine = "KX5 30.2.2005 +";
   EXPECT_EQ(oneBox.Run(), 0u);
-  EXPECT_EQ(oneBox.Boxes, (std::vector<Box>{{kProgman, "\r\r", "Tavra 30.2.2005", 0}}));
+  EXPECT_EQ(oneBox.Boxes, (std::vector<Box>{{kProgman, "\r\r", Both("30.2.2005"), 0}}));
 
   FakePlatform january32;
   january32.CommandLine = "KX5 32.1.2005";
   EXPECT_EQ(january32.Run(), 0u);
-  EXPECT_EQ(january32.Boxes,
-            (std::vector<Box>{{kProgman, OldText(2, 1), "Tavra 32.1.2005 SZ", 0},
-                              {kProgman, NewText(2, 1), "Tavra 32.1.2005 NZ", 0}}));
+  EXPECT_EQ(january32.Boxes, (std::vector<Box>{{kProgman, OldText(2, 1), Old("32.1.2005"), 0},
+                                               {kProgman, NewText(2, 1), New("32.1.2005"), 0}}));
 
   // Outside the table altogether: two empty texts, never a read beyond it.
   for (const char* line : {"KX5 0.1.2005", "KX5 1.13.2005", "KX5 32.12.2005", "KX5 0.0.2005",
@@ -156,7 +181,7 @@ TEST(ProgramRunTest, CaptionsCarryTheNumbersNotTheTypedText) {
   platform.CommandLine = "KX5 001. 002. 05";
   EXPECT_EQ(platform.Run(), 0u);
   ASSERT_EQ(platform.Boxes.size(), 2u);
-  EXPECT_EQ(platform.Boxes[0].Caption, "Tavra 1.2.2005 SZ");
+  EXPECT_EQ(platform.Boxes[0].Caption, Old("1.2.2005"));
   EXPECT_EQ(platform.Boxes[0].Text, OldText(2, 1));
 }
 
@@ -164,11 +189,11 @@ TEST(ProgramRunTest, OrderOfTheRunsCalls) {
   FakePlatform platform;
   platform.Run();
   // The owner is settled before the clock is read; the diary comes last.
-  std::vector<std::string> expected = {"find Progman", "clock", "box Tavra 7.3. SZ",
-                                       "box Tavra 7.3. NZ"};
+  std::vector<std::string> order = {"find Progman", "clock", "box " + Old("7.3."),
+                                    "box " + New("7.3.")};
   std::vector<std::string> events(platform.Events.begin(),
-                                  platform.Events.begin() + static_cast<long>(expected.size()));
-  EXPECT_EQ(events, expected);
+                                  platform.Events.begin() + static_cast<long>(order.size()));
+  EXPECT_EQ(events, order);
   EXPECT_EQ(platform.Events.back(), "end");
 }
 
@@ -189,10 +214,11 @@ TEST(ProgramRunTest, MemoryRunningOutIsFailure203) {
   uint32_t exitCode = platform.Run();
   SetBlockResizer(nullptr);
   EXPECT_EQ(exitCode, 203u);
-  EXPECT_EQ(platform.Boxes, (std::vector<Box>{{0,
-                                               "Runtime error 203 at 0x00401234\r\n"
-                                               "  0x00401234\r\n\r\n",
-                                               "Error", 0}}));
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<Box>{{0,
+                               expected::kFailureStart + std::string("203 at 0x00401234\r\n"
+                                                                     "  0x00401234\r\n\r\n"),
+                               expected::kFailureCaption, 0}}));
 }
 
 }  // namespace

@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 constexpr uint32_t kFailureAddress = 0x00401234;
 constexpr uint32_t kCallerAddress = 0x00405678;
 
 const std::string kUndated = Cp(expected::kNoteCaption);
-const std::string kSaturday = Cp("Sobota");
-const std::string kMonday = Cp("Pondělí");
+const std::string kSaturday = Cp(expected::WeekdayName(6));
+const std::string kMonday = Cp(expected::WeekdayName(1));
 
 Box Reminder(const std::string& caption, const std::string& text, WindowHandle owner = kProgman) {
   return Box{owner, text, caption, 0};
@@ -31,10 +31,12 @@ Box Reminder(const std::string& caption, const std::string& text, WindowHandle o
 Box Note(const std::string& text) { return Reminder(kUndated, text); }
 
 std::string FailureText(uint32_t number) {
-  return "Runtime error " + std::to_string(number) +
+  return expected::kFailureStart + std::to_string(number) +
          " at 0x00401234\r\n  0x00401234\r\n  0x00405678\r\n\r\n";
 }
-Box FailureBox(uint32_t number) { return Box{0, FailureText(number), "Error", 0}; }
+Box FailureBox(uint32_t number) {
+  return Box{0, FailureText(number), expected::kFailureCaption, 0};
+}
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end) {
   std::string joined;
@@ -66,8 +68,9 @@ FakePlatform ChristmasEve(const std::string& content) {
 // code is then in platform.ExitCode.
 std::vector<Box> Reminders(FakePlatform& platform) {
   platform.Run();
-  if (platform.Boxes.size() < 2 || platform.Boxes[0].Caption.rfind("Tavra ", 0) != 0 ||
-      platform.Boxes[1].Caption.rfind("Tavra ", 0) != 0) {
+  if (platform.Boxes.size() < 2 ||
+      platform.Boxes[0].Caption.rfind(expected::DayCaption(""), 0) != 0 ||
+      platform.Boxes[1].Caption.rfind(expected::DayCaption(""), 0) != 0) {
     ADD_FAILURE() << "the run did not begin with the day's two texts";
     return platform.Boxes;
   }
@@ -435,6 +438,21 @@ TEST(ReminderDiaryTest, LineEndsAtTheBoundaryOfTheReadBuffer) {
   }
 }
 
+// Files a byte short of, at and past each of the first multiples of the
+// read's size, their last line a one-byte note without a line end: the
+// file's end falls anywhere in a read, and a read of a single byte is a
+// read like any other.
+TEST(ReminderDiaryTest, TheLastByteIsReadWhereverTheFileEnds) {
+  for (size_t multiple : {256u, 512u, 768u}) {
+    for (size_t size = multiple - 2; size <= multiple + 2; ++size) {
+      FakePlatform platform = ChristmasEve(Padding(size - 1) + "X");
+      ASSERT_EQ(platform.Files["DIAR.TXT"].Content.size(), size);
+      EXPECT_EQ(Reminders(platform), (std::vector<Box>{Note("X")})) << size << " bytes";
+      EXPECT_EQ(platform.ExitCode, 0u);
+    }
+  }
+}
+
 TEST(ReminderDiaryTest, TheNextLineIsReadOnlyAfterTheBoxIsClosed) {
   struct Case {
     std::string content;
@@ -484,7 +502,7 @@ TEST(RunOrderTest, BoxesOfEachKindOfRun) {
   const Case cases[] = {
       {"a 2005 date",
        [](FakePlatform&) {},
-       {"Tavra 7.3. SZ", "Tavra 7.3. NZ", kUndated, kMonday},
+       {expected::OldTextCaption("7.3."), expected::NewTextCaption("7.3."), kUndated, kMonday},
        0,
        true},
       {"another year, its edition started",
@@ -513,7 +531,8 @@ TEST(RunOrderTest, BoxesOfEachKindOfRun) {
          p.Files["DIAR.TXT"].FailingRead = 2;
          p.Files["DIAR.TXT"].ReadError = 21;
        },
-       {"Tavra 7.3. SZ", "Tavra 7.3. NZ", kUndated, "Error"},
+       {expected::OldTextCaption("7.3."), expected::NewTextCaption("7.3."), kUndated,
+        expected::kFailureCaption},
        152,
        true},
   };

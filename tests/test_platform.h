@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 #include "text.h"
@@ -50,6 +52,22 @@ class TestPlatform : public Platform {
   [[noreturn]] void EndProcess(uint32_t exitCode) override { throw ProcessEnded{exitCode}; }
 
   static constexpr intptr_t kNoAssociation = 31;
+  // The program manager's window of the doubles that have one.
+  static constexpr WindowHandle kProgramManager = 0x10010;
+
+  // What the doubles share:
+  // The answer of a box that nobody answers otherwise: OK, or No to a
+  // question.
+  static int UnansweredBox(uint32_t style) { return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1; }
+  // A read of a file held in memory, from `*position` on, which it moves.
+  static void ReadFromMemory(std::string_view content, size_t* position, char* buffer,
+                             uint32_t size, uint32_t* bytesRead) {
+    const size_t left = content.size() - *position;
+    const size_t n = left < size ? left : size;
+    std::memcpy(buffer, content.data() + *position, n);
+    *position += n;
+    *bytesRead = static_cast<uint32_t>(n);
+  }
 
  protected:
   [[noreturn]] static void Unexpected(const char* method) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 
 const std::string kFailure = Cp(expected::kPageOpenFailure);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,20 @@ TEST(VersionBlockTest, ANodeLongerThanItsBlockIsNoNode) {
     EXPECT_EQ(Find(damaged, "FileVersion"), "(none)") << c.what;
     EXPECT_EQ(Find(damaged, "ProductName"), "(none)") << c.what;
     EXPECT_FALSE(IsThisEdition(Of(damaged), Of(kOwn))) << c.what;
+  }
+}
+
+// A node that ends inside its key, before the key's NUL, is no node: its
+// last character is no end of the key, nor is what follows the node.
+TEST(VersionBlockTest, ANodeWhoseKeyRunsToItsEndIsNoNode) {
+  for (const char* key : {"FileVersion", "ProductName"}) {
+    Bytes damaged = kOwn;
+    const size_t at = NodeAt(kOwn, key);
+    // The length word, the value's length and the type, then the key's
+    // characters up to the node's end.
+    version_block_builder::PutWord(damaged, at, static_cast<uint16_t>(6 + 2 * std::strlen(key)));
+    EXPECT_EQ(Find(damaged, key), "(none)") << key;
+    EXPECT_FALSE(IsThisEdition(Of(damaged), Of(kOwn))) << key;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -1307,9 +1308,14 @@ TEST_F(WatchwordsToolCommandTest, BuildWritesIntoADeviceInPlace) {
   std::string null_device = "/dev/null";
   std::string full_device = "/dev/full";
   if (geteuid() == 0) {
-    // A privileged run makes devices of its own rather than risk the system's.
+    // A privileged run makes devices of its own rather than risk the system's;
+    // a scratch folder mounted nodev (a tmpfs /tmp often is) holds none that open.
     null_device = Path("null");
     full_device = Path("full");
+    struct statvfs folder {};
+    if (statvfs(Path("").c_str(), &folder) == 0 && (folder.f_flag & ST_NODEV) != 0) {
+      GTEST_SKIP() << "the scratch folder's file system does not open devices (nodev)";
+    }
     if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
         mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
       GTEST_SKIP() << "cannot make devices: " << std::strerror(errno);

@@ -122,6 +122,11 @@ def values(edition_env, dist, root, epoch):
     debs = sorted(name for name in os.listdir(dist)
                   if name.startswith("korvana-") and name.endswith(".deb"))
     given["debian_package"] = " ".join(debs) or "none"
+    # Its maintainer, a setting of the release (KX_MAINTAINER), as the
+    # package names it.
+    given["debian_maintainer"] = "".join(
+        _run(["dpkg-deb", "-f", os.path.join(dist, name), "Maintainer"]).strip()
+        for name in debs[-1:])
     # release.sh packs the portable ZIP with the system's Python, whatever
     # python3 PATH names first; its zlib decides the bytes.
     python = _run(["/usr/bin/python3", "-c", "import platform, zlib; print(platform.python_version(),"

@@ -123,6 +123,16 @@ contact = Rule(
         or re.fullmatch(r"https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?"
                         r"(/[A-Za-z0-9._~%/+:@-]*)?", v) is not None))
 contact_or_empty = Rule(contact.what + ", or nothing", lambda v: v == "" or contact(v))
+# The Debian package's maintainer (KX_MAINTAINER, scripts/debian_package.sh):
+# one line "Name <user@host>", the name without the characters that would
+# make it more than one address (<>,"()), no control character anywhere.
+_MAINTAINER = re.compile(
+    r'[^<>,"()\x00-\x20\x7f-\x9f]([^<>,"()\x00-\x1f\x7f-\x9f]*[^<>,"()\x00-\x20\x7f-\x9f])?'
+    r' <[^<>@\x00-\x20\x7f-\x9f]+@[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?>')
+maintainer = Rule("one line 'Name <user@host>', the name without <>,\"() or control characters",
+                  lambda v: len(v) <= 200 and _MAINTAINER.fullmatch(v) is not None
+                  and plain_text(v, 200))
+maintainer_or_empty = Rule(maintainer.what + ", or nothing", lambda v: v == "" or maintainer(v))
 commit = Rule("a commit's 40 hexadecimal digits, or none", _matches(r"[0-9a-f]{40}|none"))
 source_tree = Rule("committed, modified or not-a-clone",
                    _matches(r"committed|modified|not-a-clone"))

@@ -344,6 +344,7 @@ def rebuild_and_compare(work, dist, given_dist, repository, info, any_commit, re
     environment.update(
         KX_RELEASE_NOTES=notes_file, KX_SOURCE_URL=info.source_url, KX_CONTACT=info.contact,
         KX_WINGET_PUBLISHED="1" if info.winget_published == "yes" else "",
+        KX_MAINTAINER=info.debian_maintainer or "",
         SOURCE_DATE_EPOCH=info.source_date_epoch, KX_HOME_PAGE_HOST=info.home_page_host,
         KX_CONTENT_YEAR=info.year, KX_WATCHWORDS_FILE=texts, KX_FILE_VERSION=info.file_version,
         KX_PRODUCT_VERSION=info.product_version,

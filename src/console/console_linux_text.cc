@@ -1,5 +1,7 @@
 #include "console_linux_text.h"
 
+#include <algorithm>
+
 #include "diary_text.h"
 #include "text_encoding.h"
 
@@ -28,11 +30,17 @@ std::string WordForLinux(std::string_view cp1250) {
 std::string CommandLineFromArguments(int argc, const char* const* argv) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
-    // The program's own name is dropped by the splitting anyway.
-    const std::string word = i == 0 ? std::string(argv[i]) : WordFromLinux(argv[i]);
+    // The program's own name is dropped by the splitting anyway (its path
+    // is read from the system), but it must stay one word: a path that
+    // holds both quotes, which no quoting can keep whole, loses its double
+    // quotes here.
+    std::string word = i == 0 ? std::string(argv[i]) : WordFromLinux(argv[i]);
     if (i > 0) line += ' ';
     const bool plain = !word.empty() && word.find_first_of(" \t\r") == std::string::npos &&
                        word[0] != '"' && word[0] != '\'';
+    if (i == 0 && !plain && word.find('\'') != std::string::npos) {
+      word.erase(std::remove(word.begin(), word.end(), '"'), word.end());
+    }
     if (plain) {
       line += word;
     } else if (word.find('"') == std::string::npos) {

@@ -18,7 +18,8 @@
 // A word of the command line, judged by itself as a whole, in Windows-1250.
 std::string WordFromLinux(std::string_view word);
 
-// A whole text in Windows-1250, its first `lookAhead` bytes judged.
+// A whole text in Windows-1250, judged over `lookAhead` bytes from its first
+// byte above 0x7F.
 std::string TextFromLinux(std::string_view text, size_t lookAhead);
 
 // A Windows-1250 word in UTF-8, which WordFromLinux turns back into exactly

@@ -8,6 +8,10 @@ OptionReading ReadOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word.empty() || word[0] != '-') continue;
+    if (word == "--") {
+      reading.EndOfOptions = i;
+      return reading;
+    }
     if (word == "-h" || word == "--help") {
       reading.Action = OptionAction::Usage;
     } else if (word == "--version") {
@@ -35,9 +39,11 @@ std::string UsageText(const EditionIdentity& edition) {
          "  +            obě hesla v jednom okénku\n"
          "  -h, --help   vypíše tento návod\n"
          "  --version    vypíše verzi\n"
+         "  --           konec voleb: i slovo s - na začátku je pak parametr\n"
          "\n"
-         "Bez čekání na klávesy, třeba v ~/.profile: " +
-         name + " </dev/null\n";
+         "Při přihlášení, bez čekání na klávesy, řádek v ~/.profile:\n"
+         "  case $- in *i*) " +
+         name + " </dev/null ;; esac\n";
 }
 
 std::string VersionText(const EditionIdentity& edition) {

@@ -2,7 +2,9 @@
 // theirs: -h and --help print the usage, --version the program's name,
 // edition and versions, and any other word that begins with "-" is refused.
 // No date word can begin with "-" (a date begins with its day's digits, and
-// "-5" holds no number), so every such word is meant as an option.
+// "-5" holds no number), so every such word is meant as an option. "--"
+// ends the options, as for every Linux tool: the words after it are the
+// run's words, whatever they begin with.
 #pragma once
 
 #include <string>
@@ -15,10 +17,12 @@ enum class OptionAction {
   Unknown,  // status 2
 };
 
-// The first option among the arguments (argv[1] on) decides.
+// The first option among the arguments (argv[1] on), before any "--",
+// decides.
 struct OptionReading {
   OptionAction Action = OptionAction::Run;
-  std::string Word;  // the unknown option, as given
+  std::string Word;      // the unknown option, as given
+  int EndOfOptions = 0;  // the index in argv of the "--" that ended them; 0: none
 };
 OptionReading ReadOptions(int argc, const char* const* argv);
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,18 +136,13 @@ std::string TerminalText(std::string_view cp1250) { return Shown(cp1250, true); 
 
 std::string TerminalCaption(std::string_view cp1250) { return Shown(cp1250, false); }
 
-std::string BoxOnTerminal(WindowHandle owner, std::string_view text, std::string_view caption,
+std::string BoxOnTerminal(WindowHandle /*owner*/, std::string_view text, std::string_view caption,
                           uint32_t style, const TerminalLayout& layout) {
   std::string box = "--- ";
   const uint32_t icon = style & 0xF0;
   if (icon == kBoxIconWarning) box += "(!) ";
   if (icon == kBoxIconQuestion) box += "(?) ";
   box += TerminalCaption(caption);
-  if (owner != 0) {
-    char number[32];
-    std::snprintf(number, sizeof number, " [owner 0x%08X]", owner);
-    box += number;
-  }
   box += " ---\n";
   box += WrappedLines(TerminalText(text), layout.Width);
   box += '\n';

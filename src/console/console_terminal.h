@@ -25,8 +25,8 @@ std::string TerminalCaption(std::string_view cp1250);
 
 // How boxes go out: the width of the terminal's lines, 0 when the output
 // is no terminal (a pipe or a file gets the lines unwrapped), and whether
-// the prompt line that names the keys is shown, which it is not when
-// nobody can answer.
+// the prompt line that names the keys is shown, which it is only when the
+// answer is read from a terminal.
 struct TerminalLayout {
   size_t Width = 0;
   bool KeyHints = true;
@@ -43,8 +43,9 @@ TerminalLayout LayoutOfStandardOutput(bool keyHints);
 std::string WrappedLines(std::string_view utf8, size_t width);
 
 // The box as written to the terminal before it waits for the answer: its
-// header line with the icon, caption and owner, its text wrapped to the
-// layout's width, and the prompt line that names the keys.
+// header line with the icon and caption, its text wrapped to the layout's
+// width, and the prompt line that names the keys. A terminal has no
+// windows, so the owner makes no difference there and is not shown.
 std::string BoxOnTerminal(WindowHandle owner, std::string_view text, std::string_view caption,
                           uint32_t style, const TerminalLayout& layout = TerminalLayout());
 
@@ -82,8 +83,8 @@ constexpr size_t kAnswerLimit = 4096;
 // are each read by the box they belong to.
 std::optional<std::string> ReadTerminalLine();
 
-// Before another program starts on the same standard input: gives the
-// bytes read ahead and not yet answered back to a file that can seek, so
-// that the program reads them. From a pipe nothing can be given back; they
-// stay for this process's next answer.
+// Before another program starts on the same standard input, and as the
+// run ends: gives the bytes read ahead and not yet answered back to a file
+// that can seek, so that the next program reads them. From a pipe nothing
+// can be given back; they stay for this process's next answer.
 void GiveBackUnreadInput();

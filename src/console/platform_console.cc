@@ -4,14 +4,19 @@
 // an OK box just closes and a question counts as No, so the host also runs
 // straight through from a script. When standard input is a terminal but
 // standard output is not (kx5 | less, kx5 > file), nobody sees a prompt:
-// the run goes straight through as at the end of input, without reading
-// and without the key hints. Answers from a pipe or a file are read. The
-// diary and the command line are taken as Linux writes them, UTF-8 or
-// Windows-1250 (console_linux_text.h).
+// the run goes straight through as at the end of input, without reading.
+// Answers from a pipe or a file are read. The key hints are shown only when
+// an answer is read from a terminal: nobody waits at the keys of a pipe, a
+// file or input at its end (a login script, cron). On exit, what was read
+// ahead goes back to a standard input that can seek, so that the next
+// program reads on just past the answers this run took. The diary and the
+// command line are taken as Linux writes them, UTF-8 or Windows-1250
+// (console_linux_text.h).
 //
 // As Linux tools do, it answers -h, --help and --version, refuses other
-// options with status 2 (console_options.h), and ends a run whose date it
-// could not read, after the same warning as on Windows, with status 2.
+// options with status 2, takes the words after "--" as no options
+// (console_options.h), and ends a run whose date it could not read, after
+// the same warning as on Windows, with status 2.
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -48,29 +53,18 @@ namespace {
 constexpr EditionIdentity kEdition{KX_EDITION_NAME, ContentYear, KX_EDITION_PRODUCT_VERSION,
                                    KX_EDITION_FILE_VERSION};
 
-// The warning the program's logic shows for a date it cannot read, which
-// ends the run: its text begins so, under the program's caption.
-constexpr std::string_view kInvalidParameter = "Neplatn\xFD parametr:";
-
-bool IsInvalidDateWarning(WindowHandle owner, std::string_view text, std::string_view caption,
-                          uint32_t style) {
-  return owner == 0 && style == kBoxIconWarning && caption == ProgramCaption &&
-         text.substr(0, kInvalidParameter.size()) == kInvalidParameter;
-}
-
 class ConsolePlatform;
 ConsolePlatform* g_console = nullptr;
 
 class ConsolePlatform : public Platform {
  public:
-  ConsolePlatform(int argc, char** argv)
+  ConsolePlatform(int argc, const char* const* argv)
       : commandLine_(CommandLineFromArguments(argc, argv)),
-        readsAnswers_(!InputIsTerminal() || OutputIsTerminal()) {}
+        readsAnswers_(!InputIsTerminal() || OutputIsTerminal()),
+        keyHints_(InputIsTerminal() && OutputIsTerminal()) {}
 
   int ShowBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) override {
-    invalidDate_ = IsInvalidDateWarning(owner, text, caption, style);
-    WriteToTerminal(
-        BoxOnTerminal(owner, text, caption, style, LayoutOfStandardOutput(readsAnswers_)));
+    WriteToTerminal(BoxOnTerminal(owner, text, caption, style, LayoutOfStandardOutput(keyHints_)));
     std::optional<std::string> answer;
     if (readsAnswers_) answer = ReadTerminalLine();
     if ((style & 0x0F) != kBoxYesNo) return 1;
@@ -199,11 +193,9 @@ class ConsolePlatform : public Platform {
   // CodeAddress): nothing is left to convert.
   ImagePlacement ReadImagePlacement() override { return ImagePlacement(); }
 
-  // A run that ended at the warning of a date it could not read is a usage
-  // error to the shell; the Windows edition ends it with 0.
   [[noreturn]] void EndProcess(uint32_t exitCode) override {
     std::fflush(stdout);
-    if (exitCode == 0 && invalidDate_) exitCode = kUsageErrorStatus;
+    GiveBackUnreadInput();
     std::_Exit(static_cast<int>(exitCode));
   }
 
@@ -233,7 +225,7 @@ class ConsolePlatform : public Platform {
 
   std::string commandLine_;
   bool readsAnswers_;
-  bool invalidDate_ = false;  // the last box was the warning of an unreadable date
+  bool keyHints_;  // an answer is read from a terminal
 };
 
 }  // namespace
@@ -254,6 +246,13 @@ int main(int argc, char** argv) {
     case OptionAction::Run:
       break;
   }
-  ConsolePlatform platform(argc, argv);
-  RunProgram(platform);
+  // The run's words are the arguments without the "--" that ended the
+  // options.
+  std::vector<const char*> words(argv, argv + argc);
+  if (options.EndOfOptions > 0) words.erase(words.begin() + options.EndOfOptions);
+  ConsolePlatform platform(static_cast<int>(words.size()), words.data());
+  // A run that ended at the warning of a date it could not read is a usage
+  // error to the shell; the Windows edition ends it with 0.
+  const RunEnd end = RunUntilItsEnd(platform);
+  platform.EndProcess(end == RunEnd::DateNotRead ? kUsageErrorStatus : 0);
 }

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "expected_texts.h"
+#include "process_watchdog.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -38,10 +40,10 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
   return argv;
 }
 
+// Waits for the host to end, ends what it left of its process group, and
+// gives its status.
 int StatusOf(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = EndGroup(child);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
@@ -77,8 +79,10 @@ struct TerminalRun {
 // Runs the host in `folder` with standard input and output each on a
 // terminal (of `columns` columns, in raw mode so that its bytes are the
 // host's own) or not: input off the terminal is /dev/null, output a pipe.
+// `keys` are typed on the terminal.
 TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem::path& folder,
-                          bool inputTerminal, bool outputTerminal, unsigned short columns = 80) {
+                          bool inputTerminal, bool outputTerminal, unsigned short columns = 80,
+                          const std::string& keys = "") {
   TerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -99,6 +103,7 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
   std::vector<char*> argv = Argv(words);
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
     const int in = inputTerminal ? slave : open("/dev/null", O_RDONLY);
     if (dup2(in, STDIN_FILENO) < 0 || dup2(outputTerminal ? slave : output[1], STDOUT_FILENO) < 0 ||
         chdir(folder.c_str()) != 0) {
@@ -111,8 +116,14 @@ TerminalRun RunOnTerminal(std::vector<std::string> words, const std::filesystem:
     execv(argv[0], argv.data());
     _exit(127);
   }
+  setpgid(child, child);
+  const GroupWatchdog watchdog(child);
   close(slave);
   close(output[1]);
+  if (!keys.empty() &&
+      write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    ADD_FAILURE() << "the keys were not typed: " << errno;
+  }
   run.Output = ReadToEnd(outputTerminal ? master : output[0], child);
   run.Status = StatusOf(child);
   close(master);
@@ -135,7 +146,7 @@ TEST(ConsoleConventionsTest, OnATerminalBoxesAreWrappedToItsWidth) {
   for (std::string line; std::getline(lines, line);) {
     size_t columns = 0;
     for (char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1u : 0u;
-    if (line.rfind("--- Tavra", 0) != 0) {
+    if (line.rfind("--- " + expected::DayCaption(""), 0) != 0) {
       EXPECT_LE(columns, 20u) << line;
     }
   }
@@ -144,15 +155,35 @@ TEST(ConsoleConventionsTest, OnATerminalBoxesAreWrappedToItsWidth) {
       "Svíce nohám mým jest\n"
       "slovo tvé, a světlo\n"
       "stezce mé.\n"
-      "[OK: Enter]\n\n"
+      "\n"
       "--- 7.3.  ---\n"
       "Nejnepravděpodobnějš\n"
       "ími by se slova tak\n"
       "dlouhá zdála jen\n"
       "stěží.\n"
-      "[OK: Enter]\n\n";
+      "\n";
   ASSERT_GE(run.Output.size(), reminders.size());
   EXPECT_EQ(run.Output.substr(run.Output.size() - reminders.size()), reminders);
+}
+
+TEST(ConsoleConventionsTest, OnlyBoxesAnsweredFromATerminalNameTheirKeys) {
+  // Where the host reads its answers from a terminal, each box names its
+  // keys; from /dev/null, as in a login script or under cron, none does.
+  ScratchFolder folder;
+  folder.File("DIAR.TXT", "7.3. první\n");
+  const TerminalRun typed =
+      RunOnTerminal({kHost, "7.3.2005"}, folder.path(), true, true, 80, std::string(3, '\n'));
+  EXPECT_EQ(typed.Status, 0);
+  size_t hints = 0;
+  for (size_t at = typed.Output.find("\n[OK: Enter]\n\n"); at != std::string::npos;
+       at = typed.Output.find("\n[OK: Enter]\n\n", at + 1)) {
+    ++hints;
+  }
+  EXPECT_EQ(hints, 3u) << typed.Output;
+  const TerminalRun atItsEnd = RunOnTerminal({kHost, "1.1.2006"}, folder.path(), false, true);
+  EXPECT_EQ(atItsEnd.Status, 0);
+  EXPECT_EQ(atItsEnd.Output.find('['), std::string::npos) << atItsEnd.Output;
+  EXPECT_NE(atItsEnd.Output.find("otevřít?\nNe\n\n"), std::string::npos) << atItsEnd.Output;
 }
 
 TEST(ConsoleConventionsTest, WithTheTerminalOnlyOnInputTheRunGoesStraightThrough) {
@@ -165,11 +196,13 @@ TEST(ConsoleConventionsTest, WithTheTerminalOnlyOnInputTheRunGoesStraightThrough
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output.find("[OK"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Output.find("[Ano/Ne"), std::string::npos) << run.Output;
-  EXPECT_NE(run.Output.find("Mám zkusit stránku rovnou otevřít?\nNe\n\n"), std::string::npos)
-      << run.Output;
+  const std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
+  const std::string lastLine = question.substr(question.rfind('\r') + 1);
+  EXPECT_NE(run.Output.find(lastLine + "\nNe\n\n"), std::string::npos) << run.Output;
   // On 1 January 2006 the reminders of 7 March are not due: only the
   // question is shown.
-  EXPECT_EQ(run.Output.rfind("--- "), run.Output.find("--- (?) Korvana 2005 ---\n"));
+  EXPECT_EQ(run.Output.rfind("--- "),
+            run.Output.find("--- (?) " + expected::ProgramCaption() + " ---\n"));
 }
 
 // Runs a shell command line in `folder`; gives its status.
@@ -184,6 +217,8 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
   folder.File("DIAR.TXT", "poznámka\n");
   const std::string usageStart = "Použití: kx5 [DATUM] [+]\n";
   const std::string refusal = "kx5: neznámý přepínač „-x“\nNávod ukáže: kx5 --help\n";
+  const std::string warning =
+      "--- (!) " + expected::ProgramCaption() + " ---\n" + expected::kInvalidParameter;
   struct Case {
     std::string host;
     std::string arguments;
@@ -201,7 +236,16 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
       {kHost, "24.12.2005 -x --help", 2, "", refusal},
       // No date begins with "-": a minus before the day is no number.
       {kHost, "-5", 2, "", "kx5: neznámý přepínač „-5“\nNávod ukáže: kx5 --help\n"},
-      {kHost, "--", 2, "", "kx5: neznámý přepínač „--“\nNávod ukáže: kx5 --help\n"},
+      // "--" ends the options: what follows is a date word, however it
+      // begins.
+      {kHost, "-- -5", 2, warning + " -5\n\n", ""},
+      {kHost, "-- --help", 2, warning + " --help\n\n", ""},
+      {kHost, "-- 32.13.2005 --", 0,
+       "--- " + expected::OldTextCaption("32.13.2005") + " ---\n\n\n--- " +
+           expected::NewTextCaption("32.13.2005") + " ---\n\n\n--- " + expected::kNoteCaption +
+           " ---\npoznámka\n\n",
+       ""},
+      {kHost, "-x -- 1", 2, "", refusal},
       // What the terminal must not get raw is shown in caret notation.
       {kHost, "\"$(printf '%s\\033[2J' -)\"", 2, "",
        "kx5: neznámý přepínač „-^[[2J“\nNávod ukáže: kx5 --help\n"},
@@ -219,6 +263,26 @@ TEST(ConsoleConventionsTest, OptionsAsLinuxToolsHaveThem) {
   }
 }
 
+TEST(ConsoleConventionsTest, ASeekableInputIsLeftJustPastTheAnswersTaken) {
+  // (kx5 24.12.2005; cat) <file: as after head -n 2, the lines the run did
+  // not take are there for the next program, though the run read ahead.
+  ScratchFolder folder;
+  struct Case {
+    std::string arguments;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"24.12.2005", "c\n"},       // the day's two boxes took a line each
+      {"x", "b\nc\n"},             // the warning's one box, then status 2
+      {"--version", "a\nb\nc\n"},  // no box at all
+  };
+  for (const Case& c : cases) {
+    folder.File("in", "a\nb\nc\n");
+    Shell("('" + kHost + "' " + c.arguments + " >/dev/null; cat) <in >out", folder.path());
+    EXPECT_EQ(folder.Read("out"), c.left) << c.arguments;
+  }
+}
+
 // A run of the host that the test talks to while it runs: its input and
 // output are pipes, its standard error is closed when asked, and its PATH
 // is `path` when one is given.
@@ -231,6 +295,7 @@ class LiveHost {
     std::vector<char*> argv = Argv(words);
     child_ = fork();
     if (child_ == 0) {
+      setpgid(0, 0);
       if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
           chdir(folder.c_str()) != 0) {
         _exit(126);
@@ -241,6 +306,8 @@ class LiveHost {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    setpgid(child_, child_);
+    if (child_ > 0) watchdog_.emplace(child_);
     close(in[0]);
     close(out[1]);
     input_ = in[1];
@@ -294,6 +361,7 @@ class LiveHost {
 
  private:
   pid_t child_ = -1;
+  std::optional<GroupWatchdog> watchdog_;  // the host ends with the test
   int input_ = -1;
   int output_ = -1;
   std::string output_bytes_;
@@ -308,16 +376,16 @@ TEST(ConsoleConventionsTest, AnswersThroughAPipeAreEachReadByTheirBox) {
   folder.File("DIAR.TXT", "1.1.2006 Nový rok\npoznámka\n");
   LiveHost host({kHost, "1.1.2006"}, folder.path(), false, "/nonexistent");
   host.Send("ano\n\n\n\n");
-  const std::string rest =
-      "--- (!) Korvana 2005 ---\n"
-      "Webovou stránku programu se bohužel nepovedlo otevřít…\n[OK: Enter]\n\n"
-      "--- 1.1.2006  ---\nNový rok\n[OK: Enter]\n\n"
-      "--- [uzel na kapesníku] ---\npoznámka\n[OK: Enter]\n\n";
+  const std::string rest = "--- (!) " + expected::ProgramCaption() + " ---\n" +
+                           expected::kPageOpenFailure + "\n\n" + "--- 1.1.2006  ---\nNový rok\n\n" +
+                           "--- " + expected::kNoteCaption + " ---\npoznámka\n\n";
   // With its input still open: a box that lost its answer would wait.
   ASSERT_TRUE(host.WaitForOutputEnding(rest)) << host.output();
   EXPECT_EQ(host.End(), 0);
   const std::string& out = host.output();
-  EXPECT_NE(out.find("[Ano/Ne: a = ano, n = ne, Enter = ano] Ano\n\n"), std::string::npos) << out;
+  // Nobody waits at the keys of a pipe: no box names them.
+  EXPECT_EQ(out.find("[Ano/Ne"), std::string::npos) << out;
+  EXPECT_NE(out.find("otevřít?\nAno\n\n"), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - rest.size()), rest);
 }
 
@@ -328,7 +396,7 @@ TEST(ConsoleConventionsTest, AClosedStandardErrorIsKeptOnDevNull) {
   folder.File("DIAR.TXT", "7.3. první\n7.3. druhá\n");
   LiveHost host({kHost, "7.3.2005"}, folder.path(), true);
   host.Send("\n\n");  // the day's two texts
-  ASSERT_TRUE(host.WaitForOutputEnding("první\n[OK: Enter]\n\n")) << host.output();
+  ASSERT_TRUE(host.WaitForOutputEnding("první\n\n")) << host.output();
   const std::string fd = "/proc/" + std::to_string(host.pid()) + "/fd/";
   EXPECT_EQ(std::filesystem::read_symlink(fd + "2"), "/dev/null");
   // The diary is open on a descriptor of its own, above the standard ones.
@@ -428,7 +496,7 @@ TEST(ConsoleConventionsTest, ASignalAtABoxGivesTheFailureReport) {
     SCOPED_TRACE(strsignal(c.signal));
     ScratchFolder folder;
     LiveHost host({kHost, "7.3.2005"}, folder.path());
-    ASSERT_TRUE(host.WaitForOutputEnding("[OK: Enter]\n\n")) << host.output();
+    ASSERT_TRUE(host.WaitForOutputEnding("\n\n")) << host.output();
     const std::string firstBox = host.output();
     const std::optional<BlockedCall> atBox = WaitForReadOfInput(host.pid());
     ASSERT_TRUE(atBox) << "the host never waited for an answer";
@@ -438,12 +506,11 @@ TEST(ConsoleConventionsTest, ASignalAtABoxGivesTheFailureReport) {
     const auto shown = static_cast<uint32_t>(atBox->ProgramCounter - base + 0x00400000u);
 
     ASSERT_EQ(kill(host.pid(), c.signal), 0);
-    ASSERT_TRUE(host.WaitForOutputEnding("[OK: Enter]\n\n", firstBox.size())) << host.output();
+    ASSERT_TRUE(host.WaitForOutputEnding("\n\n", firstBox.size())) << host.output();
     char report[128];
-    std::snprintf(report, sizeof report,
-                  "--- Error ---\nRuntime error %d at 0x%08X\n  0x%08X\n\n\n[OK: Enter]\n\n",
-                  c.number, shown, shown);
-    EXPECT_EQ(host.output(), firstBox + report);
+    std::snprintf(report, sizeof report, "%d at 0x%08X\n  0x%08X\n\n\n\n", c.number, shown, shown);
+    EXPECT_EQ(host.output(), firstBox + "--- " + expected::kFailureCaption + " ---\n" +
+                                 expected::kFailureStart + report);
     // The report's box waits for Enter on the handler's own stack.
     const std::optional<BlockedCall> atReport = WaitForReadOfInput(host.pid());
     ASSERT_TRUE(atReport);

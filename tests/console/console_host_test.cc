@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "process_watchdog.h"
 #include "temp_folder.h"
 #include "text_encoding.h"
 #include "update_prompt.h"
@@ -123,7 +125,8 @@ int CountProcessesOfGroup(pid_t group) {
 // input (none: /dev/null), and `path` as PATH when given. Returns once the
 // host and everything it started have closed its output. The run and what
 // it starts are a process group of their own, which is killed when it
-// breaks the limits above.
+// breaks the limits above, and ended when the host has ended or the test
+// does.
 HostRun RunHost(const fs::path& program, const std::vector<std::string>& arguments,
                 const fs::path& folder, const std::optional<std::string>& input = std::nullopt,
                 const std::optional<std::string>& path = std::nullopt) {
@@ -168,6 +171,8 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     return {};
   }
   setpgid(child, child);  // as the child does, whichever comes first
+  // The group ends with the test, even when ctest's timeout ends the test.
+  const GroupWatchdog watchdog(child);
   const auto start = std::chrono::steady_clock::now();
   bool stopped = false;
   HostRun run;
@@ -197,9 +202,8 @@ HostRun RunHost(const fs::path& program, const std::vector<std::string>& argumen
     run.output.append(buffer, static_cast<size_t>(n));
   }
   close(output[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  // Whatever the host left running goes with it.
+  const int status = EndGroup(child);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   if (input) fs::remove(inputFile);
   return run;
@@ -219,26 +223,28 @@ std::string DataFileText(size_t index, const std::string& file = kWatchwordsFile
   return Cp1250ToUtf8(data.substr(start, data.find('\0', start) - start));
 }
 
-// What the terminal shows for the boxes (captions and texts in UTF-8).
+// What the terminal shows for the boxes (captions and texts in UTF-8). The
+// host's input is a file or /dev/null, where nobody waits at the keys: no
+// box names them.
 std::string OkBox(const std::string& caption, const std::string& text) {
-  return "--- " + caption + " ---\n" + text + "\n[OK: Enter]\n\n";
+  return "--- " + caption + " ---\n" + text + "\n\n";
 }
 std::string WarningBox(const std::string& text) {
-  return "--- (!) " + expected::ProgramCaption() + " ---\n" + text + "\n[OK: Enter]\n\n";
+  return "--- (!) " + expected::ProgramCaption() + " ---\n" + text + "\n\n";
 }
 // The day's two boxes of an edition whose texts are in `file`.
 std::string DayTextBoxes(const std::string& date, uint16_t month, uint16_t day,
                          const std::string& file = kWatchwordsFile) {
   const size_t slot = 2 * ((month - 1u) * 31u + day - 1u);
-  return OkBox("Tavra " + date + " SZ", DataFileText(slot, file)) +
-         OkBox("Tavra " + date + " NZ", DataFileText(slot + 1, file));
+  return OkBox(expected::OldTextCaption(date), DataFileText(slot, file)) +
+         OkBox(expected::NewTextCaption(date), DataFileText(slot + 1, file));
 }
 std::string QuestionBox(bool yes) {
   // The two carriage returns of the question show as one empty line.
   std::string question = expected::UpdateQuestion(KX_HOME_PAGE_ADDRESS);
   question.replace(question.find("\r\r"), 2, "\n\n");
-  return "--- (?) " + expected::ProgramCaption() + " ---\n" + question +
-         "\n[Ano/Ne: a = ano, n = ne, Enter = ano] " + std::string(yes ? "Ano" : "Ne") + "\n\n";
+  return "--- (?) " + expected::ProgramCaption() + " ---\n" + question + "\n" +
+         std::string(yes ? "Ano" : "Ne") + "\n\n";
 }
 
 const std::string kUndated = expected::kNoteCaption;
@@ -253,7 +259,8 @@ TEST(ConsoleHostTest, TheTextsOfSevenMarch) {
   ASSERT_FALSE(newText.empty());
   HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, OkBox("Tavra 7.3.2005 SZ", oldText) + OkBox("Tavra 7.3.2005 NZ", newText));
+  EXPECT_EQ(run.output, OkBox(expected::OldTextCaption("7.3.2005"), oldText) +
+                            OkBox(expected::NewTextCaption("7.3.2005"), newText));
 }
 
 // The warning as on Windows, and then the status of a usage error, which
@@ -274,7 +281,12 @@ TEST(ConsoleHostTest, AnInvalidDateGivesTheWarningAloneAndStatus2) {
     HostRun run = RunHost(kHost, c.arguments, folder.path());
     EXPECT_EQ(run.exitCode, 2) << c.text;
     EXPECT_EQ(run.output, WarningBox(c.text));
-  }
+  }  // A reminder that reads like the warning, last of the run, is a
+  // reminder: the status comes from the run, not from a box's text.
+  WriteFile(folder.path() / "DIAR.TXT", Cp1250(kInvalid + " x\r\n"));
+  HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox(kUndated, kInvalid + " x"));
 }
 
 TEST(ConsoleHostTest, TheDiaryOfTheCurrentFolder) {
@@ -289,11 +301,8 @@ TEST(ConsoleHostTest, TheDiaryOfTheCurrentFolder) {
   WriteFile(folder.path() / "DIAR.TXT", diary);
   HostRun run = RunHost(kHost, {"7.3.2005"}, folder.path(), "\n\n\n\n\n");
   EXPECT_EQ(run.exitCode, 0);
-  const size_t slot = 2 * ((3 - 1) * 31 + 7 - 1);
-  EXPECT_EQ(run.output, OkBox("Tavra 7.3.2005 SZ", DataFileText(slot)) +
-                            OkBox("Tavra 7.3.2005 NZ", DataFileText(slot + 1)) +
-                            OkBox("7.3. ", "Připomínka") + OkBox(kUndated, "poznámka bez data") +
-                            OkBox("7 ", "každý měsíc"));
+  EXPECT_EQ(run.output, DayTextBoxes("7.3.2005", 3, 7) + OkBox("7.3. ", "Připomínka") +
+                            OkBox(kUndated, "poznámka bez data") + OkBox("7 ", "každý měsíc"));
   // The diary is only read.
   EXPECT_EQ(ReadFile(folder.path() / "DIAR.TXT"), diary);
 }
@@ -456,7 +465,7 @@ TEST(ConsoleHostTest, CommandLineWordsAreReadAsLinuxOrWindowsWroteThem) {
   // Each word is judged by all its bytes, so "Úž" at its front does not make
   // a Windows-1250 word UTF-8.
   TemporaryFolder folder;
-  for (const std::string text : {"Pondělí", "Úžasný", "Úšklebek_čert"}) {
+  for (const std::string text : {"Příliš", "Úžasný", "Úšklebek_čert"}) {
     for (const std::string& word : {std::string(text), Cp1250(text)}) {
       HostRun run = RunHost(kHost, {word}, folder.path());
       EXPECT_EQ(run.output, WarningBox(kInvalid + " " + std::string(text))) << text;
@@ -483,9 +492,10 @@ TEST(ConsoleHostTest, ADateTheCalendarLacksShowsTheTextsOfItsPlace) {
   WriteFile(folder.path() / "DIAR.TXT", "31.2. druhy\r\n32.1. treti\r\n0.4. ctvrty\r\n");
   for (const Case& c : cases) {
     const std::string texts =
-        !c.place ? OkBox("Tavra " + c.date + " SZ", "") + OkBox("Tavra " + c.date + " NZ", "")
-                 : OkBox("Tavra " + c.date + " SZ", DataFileText(2 * *c.place)) +
-                       OkBox("Tavra " + c.date + " NZ", DataFileText(2 * *c.place + 1));
+        !c.place ? OkBox(expected::OldTextCaption(c.date), "") +
+                       OkBox(expected::NewTextCaption(c.date), "")
+                 : OkBox(expected::OldTextCaption(c.date), DataFileText(2 * *c.place)) +
+                       OkBox(expected::NewTextCaption(c.date), DataFileText(2 * *c.place + 1));
     std::string reminders;
     if (c.date == "31.2.2005") reminders = OkBox("31.2. ", "druhy");
     if (c.date == "32.1.2005") reminders = OkBox("32.1. ", "treti");
@@ -521,7 +531,7 @@ TEST(ConsoleHostTest, ARunForAnotherYearStartsThatYearsEdition) {
       {{"@12", "+", "1. 1. 2006", "x"}, "kx6", "[1.]\n[1.]\n[2006]\n[x]\n"},
       // The words go on in UTF-8, from which the edition reads them back
       // exactly: a UTF-8 word as it came, a Windows-1250 one converted.
-      {{"1.1.2006", "Pondělí", Cp1250("Čt")}, "kx6", "[1.1.2006]\n[Pondělí]\n[Čt]\n"},
+      {{"1.1.2006", "Příliš", Cp1250("Čt")}, "kx6", "[1.1.2006]\n[Příliš]\n[Čt]\n"},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -537,6 +547,22 @@ TEST(ConsoleHostTest, ARunForAnotherYearStartsThatYearsEdition) {
     EXPECT_EQ(ReadFile(record / "arguments"), c.recorded);
     EXPECT_EQ(ReadFile(record / "folder"), work.string() + "\n");
   }
+}
+
+// A parent that ignores SIGCHLD passes that on: the system then reaps the
+// edition by itself, and the wait for it must still end once it has.
+TEST(ConsoleHostTest, TheRunEndsAfterItsEditionWithSigchldIgnored) {
+  TemporaryFolder folder;
+  const fs::path program = folder.Sub("program");
+  const fs::path record = folder.Sub("record");
+  const fs::path host = CopyHost(program);
+  WriteStandIn(program / "kx6", record);
+  const int status = RunInShell("timeout -s KILL 10 bash -c \"trap '' CHLD; exec '" +
+                                    host.string() + "' 1.1.2006\" </dev/null >out",
+                                folder.path());
+  EXPECT_EQ(status, 0) << "124 or 137: it waited on after the edition had ended";
+  EXPECT_EQ(ReadFile(folder.path() / "out"), "");
+  EXPECT_EQ(ReadFile(record / "arguments"), "[1.1.2006]\n");
 }
 
 TEST(ConsoleHostTest, TheRunWaitsForTheEditionItStartedHoweverItEnds) {
@@ -666,6 +692,51 @@ TEST(ConsoleHostTest, AProgramPathWithoutAWindowsFormStartsNoEdition) {
   }
 }
 
+// The program's own path is whole up to 254 bytes, the most that the
+// Windows form holds: from there the edition beside it is started, from a
+// path a byte longer it is not, as from a cut one. The program's name is
+// longer than the edition's, whose path then fits too.
+TEST(ConsoleHostTest, AnEditionIsStartedFromAProgramPathOfUpTo254Bytes) {
+  for (size_t length : {253u, 254u, 255u}) {
+    TemporaryFolder folder;
+    const fs::path record = folder.Sub("record");
+    // Folders of up to 100 bytes each, down to the length asked for.
+    const std::string top = folder.path().string() + "/";
+    const std::string ownName = "korvana-kx5";
+    const size_t name = ownName.size();
+    ASSERT_LT(top.size() + name + 2, length) << "the scratch folder's path is too long";
+    size_t left = length - top.size() - name;  // the folders and their slashes
+    fs::path program = folder.path();
+    while (left > 0) {
+      // Each folder leaves at least two bytes for the next, or none.
+      const size_t piece = left - 1 <= 100 ? left - 1 : std::min<size_t>(100, left - 3);
+      program /= std::string(piece, 'p');
+      left -= piece + 1;
+    }
+    fs::create_directories(program);
+    const fs::path host = CopyHost(program, ownName);
+    ASSERT_EQ(host.string().size(), length);
+    WriteStandIn(program / "kx6", record);
+    WriteFile(folder.path() / "DIAR.TXT", Cp1250("1.1.2006 Nový rok\r\npoznámka\r\n"));
+    HostRun run = RunHost(host, {"1.1.2006"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << length;
+    EXPECT_EQ(fs::exists(record / "arguments"), length <= 254) << length;
+    EXPECT_EQ(run.output, length <= 254 ? "" : DeclinedRunOutput()) << length;
+  }
+}
+
+// A login shell starts its programs with a "-" before the name: that is
+// no option, and the run goes on as under the program's own name.
+TEST(ConsoleHostTest, ANameThatBeginsWithAMinusIsNoOption) {
+  TemporaryFolder folder;
+  const int status =
+      RunInShell("bash -c 'exec -a -kx5 \"$0\" 7.3.2005' '" + kHost + "' </dev/null >out 2>err",
+                 folder.path());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(folder.path() / "out"), DayTextBoxes("7.3.2005", 3, 7));
+  EXPECT_EQ(ReadFile(folder.path() / "err"), "");
+}
+
 TEST(ConsoleHostTest, TwoRealEditionsHandTheRunToEachOther) {
   // kx5 and the edition of 2008, built from the same source with texts that
   // name their day, side by side with one diary.
@@ -791,7 +862,7 @@ std::vector<SampleExample> SampleExamples() {
       {" PO Porada v devět",
        {"7.3.2005"},
        "2005-03-07 08:00:00",
-       DayTextBoxes("7.3.2005", 3, 7) + OkBox("Pondělí", "Porada v devět")},
+       DayTextBoxes("7.3.2005", 3, 7) + OkBox(expected::WeekdayName(1), "Porada v devět")},
       {" PO Porada v devět", {"7.3.2005"}, "2005-03-08 08:00:00", DayTextBoxes("7.3.2005", 3, 7)},
       {" 24 Zaplatit nájem",
        {"24.1.2005"},
@@ -892,6 +963,39 @@ TEST(ConsoleHostTest, EachExampleOfTheSampleDiaryBecomesTheReminderItsLineAboveD
     }
     EXPECT_EQ(run.exitCode, 0) << example.line;
     EXPECT_EQ(run.output, example.boxes) << example.line << ", clock " << example.clock;
+  }
+}
+
+// With no date on the command line, the run's date and weekday are the
+// local clock's, whole: each of its four parts shows.
+TEST(ConsoleHostTest, WithoutADateTheRunIsOnTheClocksDay) {
+#if KX_HOST_SANITIZED
+  GTEST_SKIP() << "libfaketime and AddressSanitizer do not start together";
+#endif
+  struct Case {
+    std::string clock;
+    std::string boxes;
+  };
+  const std::string diary =
+      Cp1250("PO týdně\r\nSO o víkendu\r\n7.3.2005 jednou\r\n31.12. na konci\r\n");
+  const Case cases[] = {
+      // A Monday, and its date given both ways.
+      {"2005-03-07 08:00:00", DayTextBoxes("7.3.", 3, 7) +
+                                  OkBox(expected::WeekdayName(1), "týdně") +
+                                  OkBox("7.3.2005 ", "jednou")},
+      // A Saturday late in the evening, at the end of the year.
+      {"2005-12-31 23:30:00", DayTextBoxes("31.12.", 12, 31) +
+                                  OkBox(expected::WeekdayName(6), "o víkendu") +
+                                  OkBox("31.12. ", "na konci")},
+      // A Monday of the next year: its question, then its reminders.
+      {"2006-01-02 08:00:00", QuestionBox(false) + OkBox(expected::WeekdayName(1), "týdně")},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteFile(folder.path() / "DIAR.TXT", diary);
+    HostRun run = RunHost("/usr/bin/faketime", {c.clock, kHost}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.clock;
+    EXPECT_EQ(run.output, c.boxes) << c.clock;
   }
 }
 

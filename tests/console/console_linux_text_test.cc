@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../judged_texts.h"
+#include "command_line.h"
 
 namespace {
 
@@ -66,9 +67,24 @@ TEST(ConsoleLinuxTextTest, TheCommandLineOfTheArguments) {
         "\xEF\xBB\xBF"
         "1.1."},
        "kx5 1.1."},
+      // The program's own path stays one word whatever its folder's name:
+      // one that holds both quotes and a blank loses its double quotes,
+      // since no quoting keeps it whole and the word is dropped anyway.
+      {{"/tmp/a'b \"c\"/kx5", "7.3."}, "\"/tmp/a'b c/kx5\" 7.3."},
+      {{"/tmp/\"x\" y/kx5"}, "'/tmp/\"x\" y/kx5'"},
+      {{"/tmp/'x'\"y\"/kx5"}, "/tmp/'x'\"y\"/kx5"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandLineFromArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.line);
+    const std::string line =
+        CommandLineFromArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(line, c.line);
+    // Read back, the line gives the arguments after the program's own.
+    ArgumentList words;
+    SplitCommandLine(line, "", words);
+    ASSERT_EQ(words.ArgumentCount() + 1, c.argv.size()) << line;
+    for (size_t i = 1; i < c.argv.size(); ++i) {
+      EXPECT_EQ(words.Entry(i), WordFromLinux(c.argv[i])) << line;
+    }
   }
 }
 

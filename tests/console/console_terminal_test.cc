@@ -70,11 +70,12 @@ TEST(ConsoleTerminalTest, ABoxWithItsHeaderAndThePromptThatNamesTheKeys) {
   };
   const Case cases[] = {
       {0, "text", "Sobota", kBoxOk, "--- Sobota ---\ntext\n[OK: Enter]\n\n"},
-      {0x10010, "", "", kBoxOk, "---  [owner 0x00010010] ---\n\n[OK: Enter]\n\n"},
+      // A terminal has no windows: the owner makes no difference there.
+      {0x10010, "", "", kBoxOk, "---  ---\n\n[OK: Enter]\n\n"},
       {0, "Neplatn\xFD parametr:   x", "Korvana 2005", kBoxIconWarning,
        "--- (!) Korvana 2005 ---\nNeplatný parametr:   x\n[OK: Enter]\n\n"},
       {0xFFFFFFFB, "a\r\rb", "Korvana 2005", kBoxYesNo | kBoxIconQuestion,
-       "--- (?) Korvana 2005 [owner 0xFFFFFFFB] ---\na\n\nb\n"
+       "--- (?) Korvana 2005 ---\na\n\nb\n"
        "[Ano/Ne: a = ano, n = ne, Enter = ano] "},
       {0, "x", "a\r\nb\x1b", kBoxOk, "--- a^M^Jb^[ ---\nx\n[OK: Enter]\n\n"},
   };
@@ -203,6 +204,24 @@ TEST(ConsoleTerminalTest, AnswersFromAPipeEachToItsBoxAndBounded) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(lines[i], expected[i]) << "line " << i;
   }
+}
+
+// The bound in fixed numbers, so that it cannot move unseen: an answer of
+// 4,095 blanks and "n" is kept whole, No; with 4,096 blanks the "n" falls
+// beyond it, and blanks alone are Enter, Yes.
+TEST(ConsoleTerminalTest, AnAnswerIsKeptToItsFirst4096Bytes) {
+  std::vector<std::optional<std::string>> lines;
+  {
+    PipedInput input(std::string(4095, ' ') + "n\n" + std::string(4096, ' ') + "n\n");
+    lines.push_back(ReadTerminalLine());
+    lines.push_back(ReadTerminalLine());
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_TRUE(lines[0] && lines[1]);
+  EXPECT_EQ(lines[0]->size(), 4096u);
+  EXPECT_FALSE(AnswersYes(lines[0]));
+  EXPECT_EQ(lines[1]->size(), 4096u);
+  EXPECT_TRUE(AnswersYes(lines[1]));
 }
 
 TEST(ConsoleTerminalTest, InputReadAheadGoesBackToAFileForTheNextProgram) {

@@ -22,12 +22,16 @@
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = FakePlatform::kProgramManager;
 const char* const kNextEdition = "C:\\Prog\\KX6.EXE";
 const char* const kNote = "poznamka";
 const std::string kUndated = Cp(expected::kNoteCaption);
 const std::string kInvalid = Cp(expected::kInvalidParameter);
 const std::string kProgramCaption = expected::ProgramCaption();
+const std::string kDayCaptionStart = expected::DayCaption("");
+// What follows the date in the captions of the day's first and second text.
+const std::string kOldSuffix = expected::OldTextCaption("").substr(kDayCaptionStart.size());
+const std::string kNewSuffix = expected::NewTextCaption("").substr(kDayCaptionStart.size());
 
 bool TakeNumber(std::string_view& text, uint32_t* value) {
   size_t digits = 0;
@@ -46,9 +50,9 @@ bool TakeText(std::string_view& text, std::string_view piece) {
   return true;
 }
 
-// A watchword caption: "Tavra ", the day, ".", the month, ".", the year when
-// the command line gave the date, then " SZ", " NZ" or, for the one box,
-// nothing.
+// A watchword caption: its word and a blank, the day, ".", the month, ".",
+// the year when the command line gave the date, then the first or the
+// second text's mark, or, for the one box, nothing.
 struct Caption {
   uint32_t Day = 0, Month = 0, Year = 0;
   bool HasYear = false;
@@ -56,13 +60,13 @@ struct Caption {
 };
 
 bool ReadCaption(std::string_view text, Caption* caption) {
-  if (!TakeText(text, "Tavra ") || !TakeNumber(text, &caption->Day) || !TakeText(text, ".") ||
-      !TakeNumber(text, &caption->Month) || !TakeText(text, ".")) {
+  if (!TakeText(text, kDayCaptionStart) || !TakeNumber(text, &caption->Day) ||
+      !TakeText(text, ".") || !TakeNumber(text, &caption->Month) || !TakeText(text, ".")) {
     return false;
   }
   caption->HasYear = TakeNumber(text, &caption->Year);
   caption->Suffix = std::string(text);
-  return caption->Suffix.empty() || caption->Suffix == " SZ" || caption->Suffix == " NZ";
+  return caption->Suffix.empty() || caption->Suffix == kOldSuffix || caption->Suffix == kNewSuffix;
 }
 
 // Checks the day's texts at the front of `boxes` and returns how many boxes
@@ -85,13 +89,14 @@ size_t CheckDayTexts(const std::vector<Box>& boxes, const EffectiveDate& clock) 
     FUZZ_CHECK(boxes[0].Text == both);
     return 1;
   }
-  FUZZ_CHECK(first.Suffix == " SZ");
+  FUZZ_CHECK(first.Suffix == kOldSuffix);
   FUZZ_CHECK(boxes[0].Text == texts.OldTestamentText.view());
   FUZZ_CHECK(boxes.size() >= 2);
   Caption second;
   FUZZ_CHECK(ReadCaption(boxes[1].Caption, &second));
-  FUZZ_CHECK(second.Suffix == " NZ" && second.Day == first.Day && second.Month == first.Month &&
-             second.HasYear == first.HasYear && second.Year == first.Year);
+  FUZZ_CHECK(second.Suffix == kNewSuffix && second.Day == first.Day &&
+             second.Month == first.Month && second.HasYear == first.HasYear &&
+             second.Year == first.Year);
   FUZZ_CHECK(boxes[1].Text == texts.NewTestamentText.view());
   return 2;
 }
@@ -158,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WindowHandle owner = boxes[0].Owner;
   for (const Box& box : boxes) FUZZ_CHECK(box.Owner == owner);
   size_t next = 0;
-  if (boxes[0].Caption.rfind("Tavra ", 0) == 0) {
+  if (boxes[0].Caption.rfind(kDayCaptionStart, 0) == 0) {
     FUZZ_CHECK(platform.StartedCommandLines.empty());
     next = CheckDayTexts(boxes, clock);
   } else {

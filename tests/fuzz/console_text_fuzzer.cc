@@ -20,31 +20,10 @@
 #include "console_linux_text.h"
 #include "console_terminal.h"
 #include "fuzz_check.h"
+#include "pieced_file.h"
 #include "text_encoding.h"
 
 namespace {
-
-// A file whose reads give at most `piece` bytes each.
-class PiecedFile : public ByteSource {
- public:
-  PiecedFile(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
-
-  uint32_t ReadBytes(char* buffer, uint32_t size, uint32_t* got) override {
-    FUZZ_CHECK(size > 0 && size <= 256);
-    size_t n = bytes_.size() - position_;
-    if (n > size) n = size;
-    if (n > piece_) n = piece_;
-    bytes_.copy(buffer, n, position_);
-    position_ += n;
-    *got = static_cast<uint32_t>(n);
-    return 0;
-  }
-
- private:
-  std::string_view bytes_;
-  size_t piece_;
-  size_t position_ = 0;
-};
 
 // The length of the well-formed UTF-8 character at the front of `s`, or 0.
 size_t Utf8Length(std::string_view s) {
@@ -122,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lookAhead >= text.size()) FUZZ_CHECK(judged == whole);
 
   // Read as the diary is, in pieces.
-  PiecedFile file(text, piece);
+  PiecedFile file(std::string(text), piece);
   DiaryTextReader reader(file, lookAhead);
   std::string read;
   std::vector<char> buffer(readSize);
@@ -134,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read.append(buffer.data(), got);
   }
   FUZZ_CHECK(read == judged);
+  for (uint32_t asked : file.asked) FUZZ_CHECK(asked > 0 && asked <= 256);
 
   // UTF-8 that the code page can hold whole converts as its table says.
   std::string_view utf8 = text;

@@ -19,20 +19,28 @@
 #include <string>
 #include <string_view>
 
+#include "expected_texts.h"
 #include "fuzz_check.h"
 #include "platform.h"
 #include "program_run.h"
 #include "reminder_diary.h"
 #include "run_state.h"
 #include "test_platform.h"
+#include "text_encoding.h"
 
 namespace {
 
-constexpr WindowHandle kProgman = 0x10010;
+constexpr WindowHandle kProgman = TestPlatform::kProgramManager;
 constexpr FileId kDiary = 7;
-constexpr std::string_view kUndatedCaption =
-    "[uzel na kapesn\xED"
-    "ku]";
+// The note caption in the program's bytes, made once.
+const std::string& UndatedCaption() {
+  static const std::string* const caption = [] {
+    auto* bytes = new std::string;
+    FUZZ_CHECK(Utf8ToCp1250(expected::kNoteCaption, bytes, nullptr));
+    return bytes;
+  }();
+  return *caption;
+}
 
 // The header of a box in a run of boxes: its owner, style and the lengths
 // of its caption and text, which follow it.
@@ -79,7 +87,7 @@ class RunPlatform : public TestPlatform {
                  0);
       Expected.remove_prefix(size);
     }
-    return (style & 0x0F) == kBoxYesNo ? kAnswerNo : 1;
+    return UnansweredBox(style);
   }
   WindowHandle FindProgramManagerWindow() override { return kProgman; }
   EffectiveDate ReadLocalTime() override { return Clock; }
@@ -93,11 +101,7 @@ class RunPlatform : public TestPlatform {
   uint32_t ReadFromFile(FileId file, char* buffer, uint32_t size, uint32_t* bytesRead) override {
     if (file != kDiary || Opens != 1 || Closes != 0) Misuse = true;
     ++Reads;
-    size_t n = Diary.size() - position_;
-    if (n > size) n = size;
-    std::memcpy(buffer, Diary.data() + position_, n);
-    position_ += n;
-    *bytesRead = static_cast<uint32_t>(n);
+    ReadFromMemory(Diary, &position_, buffer, size, bytesRead);
     return 0;
   }
   void CloseFile(FileId file) override {
@@ -129,7 +133,7 @@ class LinePlatform : public RunPlatform {
     // A run whose day is 255, which no clock gives, takes a line without a
     // date for one of that day: its typed date is then empty.
     const bool noDateOnDay255 = captionText.empty() && Clock.Day == 255;
-    FUZZ_CHECK(weekday || captionText == kUndatedCaption || IsTypedDate(captionText) ||
+    FUZZ_CHECK(weekday || captionText == UndatedCaption() || IsTypedDate(captionText) ||
                noDateOnDay255);
 
     const BoxHeader box{owner, style, static_cast<uint32_t>(captionText.size()),

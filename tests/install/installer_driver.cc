@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "wide_to_utf8.h"
+
 namespace {
 
 constexpr DWORD kTimeoutMs = 120000;
@@ -46,18 +48,8 @@ constexpr int kCancelButton = 2;
 constexpr int kBackButton = 3;
 constexpr int kMessageBoxText = 0xFFFF;
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                      nullptr, nullptr);
-  return utf8;
-}
-
 void Print(const char* name, const std::wstring& value) {
-  std::printf("%s=%s\n", name, Utf8(value).c_str());
+  std::printf("%s=%s\n", name, WideToUtf8(value).c_str());
   std::fflush(stdout);
 }
 
@@ -260,7 +252,7 @@ struct Driver {
     const wchar_t* names[] = {L"run", L"diary"};
     for (size_t i = 0; i < 2; ++i) {
       bool on = SendMessageW(checks[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
-      std::string name = "finish-" + Utf8(names[i]);
+      std::string name = "finish-" + WideToUtf8(names[i]);
       Print(name.c_str(), Text(checks[i]) + L"|" + (on ? L"on" : L"off"));
       SendMessageW(checks[i], BM_SETCHECK, finish == names[i] ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -396,7 +388,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (name == L"finish" && (value == L"run" || value == L"diary" || value == L"none")) {
       driver.finish = value;
     } else {
-      std::fprintf(stderr, "installer_driver: unknown action %s\n", Utf8(action).c_str());
+      std::fprintf(stderr, "installer_driver: unknown action %s\n", WideToUtf8(action).c_str());
       return 2;
     }
   }

@@ -5,9 +5,13 @@
 # informational tag the script does not accept; each holds exactly its
 # files, owned by root, dated SOURCE_DATE_EPOCH. Installed with dpkg -i,
 # `kx5 24.12.2005 </dev/null` runs from PATH with its texts and a diary's
-# reminder, `man -w kx5` finds the page in English and Czech, and
-# `kx5 1.1.2008` hands the run to /usr/bin/kx8, whose texts follow. After
-# dpkg --purge nothing of either package is left.
+# reminder, `man -w kx5` finds the page in English and Czech, the login
+# line that the page gives, in a throwaway user's ~/.profile, prints nothing
+# in a login shell that runs one command and the day's texts in an
+# interactive one, and `kx5 1.1.2008` hands the run to /usr/bin/kx8, whose
+# texts follow. After dpkg --purge nothing of either package is left.
+# Before all that, debian_package.sh refuses a malformed KX_MAINTAINER and
+# names cmake when it is not on PATH.
 #
 # It refuses to run where a package of either name is known to dpkg: it
 # would replace or remove what someone else installed.
@@ -59,6 +63,32 @@ work=$(cd "$work" && pwd)
 rm -rf "$work/dist" "$work/run"
 mkdir -p "$work/dist" "$work/run"
 
+echo "--- what debian_package.sh refuses before it builds"
+bare=$work/path-without-cmake
+rm -rf "$bare"
+mkdir -p "$bare"
+for tool in /usr/bin/* /bin/*; do
+  [[ ${tool##*/} == cmake || -e $bare/${tool##*/} ]] || ln -s "$tool" "$bare/"
+done
+if PATH=$bare "$root/scripts/debian_package.sh" "$work/build-refused" "$work/dist" \
+  >"$work/refused.out" 2>"$work/refused.err"; then
+  fail "debian_package.sh made a package without cmake on PATH"
+fi
+grep -q '^debian_package: cmake is not on PATH: install the package cmake' "$work/refused.err" &&
+  ! grep -q 'command not found' "$work/refused.err" ||
+  fail "without cmake debian_package.sh says: $(cat "$work/refused.err")"
+echo "ok     without cmake on PATH: $(head -c 60 "$work/refused.err")…"
+for maintainer in $'Korvana <a@b.test>\nEssential: yes' 'Korvana' 'A, B <a@b.test>'; do
+  if KX_MAINTAINER=$maintainer KX_HOME_PAGE_HOST=$host "$root/scripts/debian_package.sh" \
+    "$work/build-refused" "$work/dist" >/dev/null 2>"$work/refused.err"; then
+    fail "debian_package.sh took the maintainer $(printf '%q' "$maintainer")"
+  fi
+  grep -q '^debian_package: KX_MAINTAINER must be' "$work/refused.err" ||
+    fail "for the maintainer $(printf '%q' "$maintainer") debian_package.sh says: $(cat "$work/refused.err")"
+done
+[[ ! -e $work/build-refused ]] || fail "debian_package.sh began a build before it refused"
+echo "ok     a maintainer that is no one line 'Name <address>' is refused"
+
 echo "--- the packages of 2005 and 2008"
 deb_2005=$(KX_HOME_PAGE_HOST=$host SOURCE_DATE_EPOCH=$epoch \
   "$root/scripts/debian_package.sh" "$work/build-2005" "$work/dist")
@@ -92,7 +122,8 @@ for case in "2005 kx5 $deb_2005" "2008 kx8 $deb_2008"; do
   read -r year name deb <<<"$case"
   doc=./usr/share/doc/korvana-$year
   expected=$(printf '%s\n' ./ ./usr/ ./usr/bin/ "./usr/bin/$name" ./usr/share/ ./usr/share/doc/ \
-    "$doc/" "$doc/DIAR.TXT" "$doc/README.md" "$doc/changelog.gz" "$doc/copyright" \
+    "$doc/" "$doc/README.Debian" "$doc/changelog.gz" "$doc/copyright" "$doc/examples/" \
+    "$doc/examples/DIAR.TXT" \
     ./usr/share/man/ ./usr/share/man/cs/ ./usr/share/man/cs/man1/ \
     "./usr/share/man/cs/man1/$name.1.gz" ./usr/share/man/man1/ "./usr/share/man/man1/$name.1.gz" |
     sort)
@@ -111,11 +142,29 @@ for case in "2005 kx5 $deb_2005" "2008 kx8 $deb_2008"; do
     [[ $mode == "$want" ]] || fail "${deb##*/}: $path has mode $mode, not $want"
   done <<<"$listing"
   echo "ok     ${deb##*/} holds its $(wc -l <<<"$held") entries, root's, dated $stamp"
+  # Linux text: the sample diary in UTF-8 with LF, the same as the
+  # installer's; the README short, for Debian.
+  dpkg-deb -x "$deb" "$work/unpacked-$year"
+  sample=$work/unpacked-$year/$doc/examples/DIAR.TXT
+  iconv -f WINDOWS-1250 -t UTF-8 "$root/installer/DIAR.TXT" | tr -d '\r' | cmp -s - "$sample" ||
+    fail "${deb##*/}: examples/DIAR.TXT is not the sample diary in UTF-8 with LF"
+  grep -q "man $name" "$work/unpacked-$year/$doc/README.Debian" ||
+    fail "${deb##*/}: README.Debian does not point to man $name"
+  rm -rf "$work/unpacked-$year"
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  [[ $recommends == xdg-utils ]] || fail "${deb##*/} recommends '$recommends', not xdg-utils"
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer == "Korvana maintainer address not given <nobody@address-not-given.invalid>" ]] ||
+    fail "${deb##*/}: with no KX_MAINTAINER its maintainer is $maintainer"
 done
+echo "ok     each holds Linux text, recommends xdg-utils, and says no maintainer address was given"
 
-# From here on the packages are on the system; whatever happens, they go.
+# From here on the packages are on the system; whatever happens, they go,
+# and so does the throwaway user of the login line.
 installed=()
+user=
 purge() {
+  if [[ -n $user ]]; then userdel -r "$user" >/dev/null 2>&1 || true; fi
   if ((${#installed[@]})); then run_dpkg --purge "${installed[@]}" || true; fi
 }
 trap purge EXIT
@@ -154,6 +203,30 @@ done
 page=$(man -L cs kx5 2>/dev/null) || fail "man -L cs kx5 fails"
 grep -q "DIÁŘ" <<<"$page" || fail "man -L cs kx5 shows no Czech page"
 echo "ok     man -w kx5 finds the English and the Czech page"
+
+echo "--- the login line of the manual page, in a throwaway user's ~/.profile"
+login_line='case $- in *i*) kx5 </dev/null ;; esac'
+for language in C cs; do
+  MANWIDTH=200 man -L "$language" kx5 2>/dev/null | grep -qF 'in *i*) kx5 </dev/null ;; esac' ||
+    fail "man -L $language kx5 gives no login line '$login_line'"
+done
+user=kx5-login-$$
+id "$user" >/dev/null 2>&1 && fail "a user $user is there already"
+useradd -m -s /bin/bash "$user" || { user=; fail "useradd could not make a user"; }
+printf '%s\n' "$login_line" >>"/home/$user/.profile"
+quiet=$(su - "$user" -c true 2>&1)
+[[ -z $quiet ]] || fail "su - $user -c true prints:"$'\n'"$quiet"
+one=$(su - "$user" -c 'date +%F' 2>&1)
+[[ $one =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "su - $user -c 'date +%F' prints:"$'\n'"$one"
+# An interactive login shell runs the line: the day's texts, or in a year
+# without its edition the question, answered No; no box names its keys.
+shown=$(su - "$user" -c 'bash -i -l -c true' 2>/dev/null)
+grep -qE '^--- (Tavra [0-9]+\.[0-9]+\. SZ|\(\?\) Korvana 2005) ---$' <<<"$shown" ||
+  fail "an interactive login of $user shows no box of kx5:"$'\n'"$shown"
+if grep -qE '\[(OK|Ano)' <<<"$shown"; then fail "the login line's boxes name keys:"$'\n'"$shown"; fi
+userdel -r "$user" >/dev/null 2>&1 || fail "userdel could not remove $user"
+user=
+echo "ok     su - user -c true prints nothing; an interactive login shows the day's texts"
 
 echo "--- korvana-2008 beside it: the hand-off through /usr/bin"
 shown=$(cd "$work/run" && PATH=/usr/bin:/bin kx5 1.1.2008 </dev/null)

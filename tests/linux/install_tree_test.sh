@@ -2,7 +2,8 @@
 # Installs a native build with `cmake --install` into a fresh prefix and
 # checks that exactly the edition's files land where GNUInstallDirs puts
 # them: the program in bin/, runnable from there; its pages in share/man/;
-# the documents in share/doc/korvana-YEAR/.
+# the documents in share/doc/korvana-YEAR/, the sample diary in its
+# examples/ as UTF-8 with LF.
 #
 #   install_tree_test.sh BUILD NAME YEAR
 set -euo pipefail
@@ -11,7 +12,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expected=$(printf '%s\n' "bin/$name" "share/doc/korvana-$year/DIAR.TXT" \
+expected=$(printf '%s\n' "bin/$name" "share/doc/korvana-$year/examples/DIAR.TXT" \
   "share/doc/korvana-$year/LICENSE" "share/doc/korvana-$year/README.md" \
   "share/man/cs/man1/$name.1" "share/man/man1/$name.1" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
@@ -36,6 +37,15 @@ fi
 grep -qxF -- "${wanted[0]}" "$prefix/share/man/cs/man1/$name.1" &&
   grep -qxF -- "${wanted[1]}" "$prefix/share/man/man1/$name.1" ||
   { echo "FAILED the pages do not say where to report a fault: ${wanted[*]}"; exit 1; }
+# The sample diary is the Windows installer's, as Linux text: UTF-8 with LF.
+sample=$prefix/share/doc/korvana-$year/examples/DIAR.TXT
+root=$(cd "$(dirname "$0")/../.." && pwd)
+iconv -f WINDOWS-1250 -t UTF-8 "$root/installer/DIAR.TXT" | tr -d '\r' | cmp -s - "$sample" ||
+  { echo "FAILED $sample is not the sample diary in UTF-8 with LF"; exit 1; }
+if grep -q $'\r' "$sample" || ! iconv -f UTF-8 -t UTF-8 "$sample" >/dev/null || ! grep -q 'ř' "$sample"; then
+  echo "FAILED $sample is not UTF-8 with LF"
+  exit 1
+fi
 shown=$(cd "$prefix" && "$prefix/bin/$name" 24.12.$year </dev/null)
 grep -q "Tavra 24.12.$year SZ" <<<"$shown" || { echo "FAILED bin/$name shows: $shown"; exit 1; }
 echo "ok     cmake --install puts $name and its files in place"

@@ -200,7 +200,8 @@ for line in "commit=$(git -C "$root" rev-parse HEAD)" \
   "source_date_epoch=$(git -C "$root" log -1 --format=%ct)" year=2005 file_version=4.1.2005 \
   program=KX5.EXE product_version=1.12 home_page_host=korvana.test \
   watchwords_source=src/watchwords/watchwords.dat signed=yes sums_signed=yes \
-  contact=chyby@korvana-test.cz winget_published=yes; do
+  contact=chyby@korvana-test.cz winget_published=yes \
+  "debian_maintainer=Korvana maintainer address not given <nobody@address-not-given.invalid>"; do
   grep -qxF "$line" BUILDINFO || fail "BUILDINFO has no line $line: $(cat BUILDINFO)"
 done
 # Where to report a fault and the published winget manifests: in

@@ -39,16 +39,29 @@ if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then
   echo "note: the release is made of commit $commit; changes not committed are not in it"
 fi
 
-# The second run's user: nobody, when this runs as root. Its clone, home
-# and copy of the tool are in a folder of its own under /tmp, which it can
-# reach wherever WORK is; its release is copied to WORK afterwards.
+# The second run's user: nobody, when this runs as root. Its clone, home,
+# scratch folder (its TMPDIR) and copy of the tool are in a folder of its own
+# under TMPDIR, else /tmp; its release is copied to WORK afterwards.
+# As root, the test runs under a TMPDIR that only root can write, mode 0755,
+# as a machine's may be: nobody's run must not need to write there.
 other=()
 if (($(id -u) == 0)); then
   other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  strict=$(mktemp -d)
+  trap 'rm -rf "$strict"' EXIT
+  chmod 755 "$strict"
+  export TMPDIR=$strict
 fi
-apart=$(mktemp -d /tmp/korvana-reproducible.XXXXXX)
-trap 'rm -rf "$apart"' EXIT
+apart=$(mktemp -d)
 chmod 755 "$apart"
+if ((${#other[@]})) && ! "${other[@]}" test -x "$apart"; then
+  # nobody cannot reach into TMPDIR (a folder of root's, say): /tmp it can.
+  rm -rf "$apart"
+  apart=$(mktemp -d /tmp/korvana-reproducible.XXXXXX)
+  chmod 755 "$apart"
+  echo "note: nobody cannot reach TMPDIR, its folder is $apart"
+fi
+trap 'rm -rf "$apart" ${strict:+"$strict"}' EXIT
 
 first=$work/first/korvana
 second="$apart/another folder/kx"
@@ -56,7 +69,7 @@ git clone -q "$root" "$first"
 git clone -q "$root" "$second"
 git -C "$first" checkout -q --detach "$commit"
 git -C "$second" checkout -q --detach "$commit"
-mkdir -p "$apart/home"
+mkdir -p "$apart/home" "$apart/tmp"
 second_tool=
 if [[ -n $tool ]]; then
   second_tool=$apart/watchwords_tool
@@ -90,7 +103,7 @@ echo "--- the second release: $second, ${other:+nobody, }umask 077, UTC+14, POSI
 (
   umask 077
   cd "$second"
-  "${other[@]}" env HOME="$apart/home" USER=nobody LOGNAME=nobody TZ=Pacific/Kiritimati \
+  "${other[@]}" env HOME="$apart/home" TMPDIR="$apart/tmp" USER=nobody LOGNAME=nobody TZ=Pacific/Kiritimati \
     LC_ALL=POSIX KX_HOME_PAGE_HOST=korvana.test KX_WATCHWORDS_TOOL="$second_tool" \
     KX_DIST_DIR="$apart/dist" KX_BUILD_DIR="$apart/build" \
     faketime -f "$later" scripts/release.sh

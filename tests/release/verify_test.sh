@@ -305,6 +305,7 @@ host_with_a_command@sed -i 's/^home_page_host=.*/home_page_host=korvana.test;tou
 source_url_with_a_command@sed -i 's|^source_url=.*|source_url=https://x.test/$(touch${IFS}x)|' BUILDINFO@BUILDINFO: source_url has a value that cannot be right
 notes_record_no_sum@sed -i 's/^release_notes_sha256=.*/release_notes_sha256=notes/' BUILDINFO@or nothing): 'notes'
 host_with_escapes@sed -i "s/^home_page_host=.*/home_page_host=x${esc}[2Jy/" BUILDINFO@: 'x^[[2Jy'
+maintainer_with_escapes@sed -i "s/^debian_maintainer=.*/debian_maintainer=Korvana${esc}[2J/" BUILDINFO@BUILDINFO: debian_maintainer has a value that cannot be right
 texts_outside_the_source@sed -i 's|^watchwords_source=.*|watchwords_source=src/../../etc/passwd|' BUILDINFO@BUILDINFO: watchwords_source has a value that cannot be right
 no_name@echo =x >>BUILDINFO@BUILDINFO: not a name=value line: '=x'
 a_name_twice@echo year=2006 >>BUILDINFO@BUILDINFO gives year twice

@@ -132,7 +132,8 @@ def kx5_boxes(words, clock=None):
                                 capture_output=True).stdout.decode("utf-8")
     finally:
         shutil.rmtree(folder)
-    return re.findall(r"^--- (.*) ---\n(.*)\n\[OK: Enter\]$", output, re.M), output
+    # Its input is /dev/null, where nobody waits at the keys: the boxes name none.
+    return re.findall(r"^--- (.*) ---\n(.*)\n\n", output, re.M), output
 
 
 def listing_texts(path, day_month):
@@ -469,6 +470,8 @@ DATE_FORMS = (
     ("32.1.2005", None), ("0.4.2005", None), ("300.1.2005", None), ("33.0.2005", None),
     ("30.2.2005", None), ("31.4.2005", None), ("0.1.2005", None), ("32.12.2005", None),
     ("7.13.2005", None), ("1.0.2005", None),
+    # A date after more "@" words than the program's list of arguments holds.
+    ("@1 " * 140 + "24.12.2005", None),
 )
 # What the page refuses, with the Czech notice it gives instead, and what
 # kx5 answers the same words with: its warning of an invalid date
@@ -518,7 +521,8 @@ def date_checks(driver):
                 undo()
         shown = [tuple(b) for b in page_boxes(driver)]
         kept = driver.execute_script("return document.getElementById('datum').value")
-        check(f"?datum={typed}: the boxes of kx5 {typed}" + (" on 24.12.2005" if clock else ""),
+        named = typed if len(typed) <= 40 else typed[:20] + "…" + typed[-20:]
+        check(f"?datum={named}: the boxes of kx5 {named}" + (" on 24.12.2005" if clock else ""),
               len(expected) == 2 and shown == expected and kept == typed, (shown, expected, kept))
         said = lone_letters(notice(driver) or "")
         check(f"?datum={typed}: no line of its notice can end in a one-letter preposition", not said, said)

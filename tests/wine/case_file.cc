@@ -14,8 +14,6 @@ namespace robot {
 namespace {
 
 const char* const WeekdayCodes[7] = {"NE", "PO", "UT", "ST", "CT", "PA", "SO"};
-const char* const kWeekdayNames[7] = {"Neděle",  "Pondělí", "Úterý", "Středa",
-                                      "Čtvrtek", "Pátek",   "Sobota"};
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
@@ -94,8 +92,24 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
                words[1] == "caption") {
       words.erase(words.begin());
       pattern->Add(Utf8ToCp1250(expected::ProgramCaption(YearOf(words))));
+    } else if (words[0] == "day" && words.size() >= 3 && words.size() <= 4 &&
+               words[1] == "caption") {
+      // {day caption DATE old|new}, or {day caption DATE} for one box of both.
+      std::string caption = expected::DayCaption(words[2]);
+      if (words.size() == 4 && words[3] == "old") {
+        caption = expected::OldTextCaption(words[2]);
+      } else if (words.size() == 4 && words[3] == "new") {
+        caption = expected::NewTextCaption(words[2]);
+      } else if (words.size() == 4) {
+        Fail("{day caption DATE [old|new]}, not: " + inside);
+      }
+      pattern->Add(Utf8ToCp1250(caption));
     } else if (inside == "note caption") {
       pattern->Add(Utf8ToCp1250(expected::kNoteCaption));
+    } else if (inside == "failure caption") {
+      pattern->Add(expected::kFailureCaption);
+    } else if (inside == "failure start") {
+      pattern->Add(expected::kFailureStart);
     } else if (inside == "invalid parameter") {
       pattern->Add(Utf8ToCp1250(expected::kInvalidParameter));
     } else if (inside == "home") {
@@ -109,7 +123,7 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
     } else if (inside == "weekday code tomorrow") {
       pattern->Add(WeekdayCodes[(context.TodayWeekday + 1) % 7]);
     } else if (inside == "weekday name today") {
-      pattern->Add(Utf8ToCp1250(kWeekdayNames[context.TodayWeekday]));
+      pattern->Add(Utf8ToCp1250(expected::WeekdayName(context.TodayWeekday)));
     } else if (words[0] == "repeat" && words.size() >= 3) {
       // {repeat N TEXT}: TEXT is everything after the one blank behind N.
       size_t count = std::stoul(words[1]);
@@ -120,6 +134,8 @@ void Expand(const std::string& source, const Context& context, Pattern* pattern)
       for (size_t k = 0; k < count; ++k) pattern->Add(piece.FixedText());
     } else if (inside == "code") {
       pattern->Parts.push_back({PartKind::CodeAddress, Bytes()});
+    } else if (inside == "system") {
+      pattern->Parts.push_back({PartKind::SystemAddress, Bytes()});
     } else if (inside == "address") {
       pattern->Parts.push_back({PartKind::AnyAddress, Bytes()});
     } else if (inside == "address lines") {
@@ -222,7 +238,9 @@ RawCase ParseCase(const std::string& path) {
       if (words.size() != 3 || words[1] != "exit") Fail(where() + "handoff NAME exit CODE");
       parsed.Plain.HandOffs.push_back({words[0], static_cast<uint32_t>(std::stoul(words[2]))});
     } else if (key == "shim") {
-      if (!IsKnownShim(rest)) Fail(where() + "shim box-owner-fails|own-path-garbage");
+      if (!IsKnownShim(rest)) {
+        Fail(where() + "shim box-owner-fails|own-path-garbage|clock YYYY-MM-DD|read-fails ERROR");
+      }
       parsed.Plain.Shims.push_back(rest);
     } else if (key == "call") {
       std::vector<std::string> words = Words(rest);

@@ -27,16 +27,6 @@ Bytes ToCp1250(const std::wstring& wide, bool* exact) {
   return bytes;
 }
 
-std::string ToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                      nullptr, nullptr);
-  return utf8;
-}
-
 Bytes Utf8ToCp1250(const std::string& utf8) {
   bool exact = false;
   Bytes bytes = ToCp1250(Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS), &exact);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "robot_basics.h"
+#include "wide_to_utf8.h"
 
 namespace robot {
 
@@ -16,7 +17,6 @@ constexpr UINT kCodePage1250 = 1250;
 std::wstring Widen(const std::string& bytes, UINT codePage, DWORD flags = 0);
 // UTF-16 as Windows-1250; `exact` is cleared when a character has no byte.
 Bytes ToCp1250(const std::wstring& wide, bool* exact);
-std::string ToUtf8(const std::wstring& wide);
 // Case files are UTF-8; what they describe is Windows-1250.
 Bytes Utf8ToCp1250(const std::string& utf8);
 

@@ -5,6 +5,7 @@
 // After windows.h, which it needs:
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "robot_basics.h"
@@ -146,19 +147,69 @@ uintptr_t OwnPathGarbageStub(HANDLE process, uint32_t real) {
                    14, real);
 }
 
+void Put32(std::vector<unsigned char>& code, size_t at, uint32_t value) {
+  std::memcpy(&code[at], &value, 4);
+}
+
+// GetLocalTime(time): fills the SYSTEMTIME with the case's clock, 8:00 in
+// the morning, and never asks the system.
+uintptr_t ClockStub(HANDLE process, const ShimClock& clock) {
+  std::vector<unsigned char> code = {
+      0x8B, 0x44, 0x24, 0x04,           // mov eax, [esp+4]   (time)
+      0xC7, 0x00, 0,    0,    0, 0,     // mov dword [eax], year | month << 16
+      0xC7, 0x40, 0x04, 0,    0, 0, 0,  // mov dword [eax+4], weekday | day << 16
+      0xC7, 0x40, 0x08, 8,    0, 0, 0,  // mov dword [eax+8], 8 h 0 min
+      0xC7, 0x40, 0x0C, 0,    0, 0, 0,  // mov dword [eax+12], 0 s 0 ms
+      0xC2, 0x04, 0x00,                 // ret 4
+  };
+  Put32(code, 6, clock.Year | static_cast<uint32_t>(clock.Month) << 16);
+  Put32(code, 13, clock.Weekday | static_cast<uint32_t>(clock.Day) << 16);
+  // The real function's address after the code is never used.
+  code.insert(code.end(), {0xFF, 0x25, 0, 0, 0, 0});
+  return PlaceStub(process, code, code.size() - 4, 0);
+}
+
+// ReadFile(file, buffer, size, read, overlapped): reads nothing, sets the
+// last error to the case's and fails.
+uintptr_t ReadFailsStub(HANDLE process, uint32_t error) {
+  std::vector<unsigned char> code = {
+      0x8B, 0x44, 0x24, 0x10,                    // mov eax, [esp+16]  (read)
+      0x85, 0xC0,                                // test eax, eax
+      0x74, 0x06,                                // jz no_count
+      0xC7, 0x00, 0x00, 0x00, 0x00, 0x00,        // mov dword [eax], 0
+      0x64, 0xC7, 0x05, 0x34, 0x00, 0x00, 0x00,  // no_count: mov dword fs:[0x34] (last error),
+      0,    0,    0,    0,                       //   error
+      0x31, 0xC0,                                // xor eax, eax
+      0xC2, 0x14, 0x00,                          // ret 20
+  };
+  Put32(code, 21, error);
+  code.insert(code.end(), {0xFF, 0x25, 0, 0, 0, 0});
+  return PlaceStub(process, code, code.size() - 4, 0);
+}
+
 void ApplyShim(HANDLE process, uintptr_t base, const std::string& shim) {
   std::string dll, function;
-  uintptr_t (*make)(HANDLE, uint32_t) = nullptr;
+  uintptr_t stub = 0;
+  uintptr_t slot = 0;
+  ShimClock clock;
+  uint32_t error = 0;
   if (shim == "box-owner-fails") {
-    dll = "user32.dll", function = "MessageBoxW", make = BoxOwnerFailsStub;
+    slot = ImportSlot(process, base, "user32.dll", "MessageBoxW");
+    stub = BoxOwnerFailsStub(process, ReadRemote32(process, slot));
   } else if (shim == "own-path-garbage") {
-    dll = "kernel32.dll", function = "GetModuleFileNameA", make = OwnPathGarbageStub;
+    slot = ImportSlot(process, base, "kernel32.dll", "GetModuleFileNameA");
+    stub = OwnPathGarbageStub(process, ReadRemote32(process, slot));
+  } else if (ReadClockShim(shim, &clock)) {
+    slot = ImportSlot(process, base, "kernel32.dll", "GetLocalTime");
+    stub = ClockStub(process, clock);
+  } else if (ReadReadFailsShim(shim, &error)) {
+    slot = ImportSlot(process, base, "kernel32.dll", "ReadFile");
+    stub = ReadFailsStub(process, error);
   } else {
     Fail("unknown shim " + shim);
   }
-  uintptr_t slot = ImportSlot(process, base, dll, function);
-  uint32_t stub = static_cast<uint32_t>(make(process, ReadRemote32(process, slot)));
-  WriteRemote(process, slot, &stub, 4);
+  const uint32_t stub32 = static_cast<uint32_t>(stub);
+  WriteRemote(process, slot, &stub32, 4);
 }
 
 // Where kernel32's FUNCTION is in the program: the robot's own address of
@@ -209,8 +260,37 @@ void ResumeAt(DWORD threadId, uintptr_t address, uint32_t* firstArgument) {
 
 }  // namespace
 
+bool ReadClockShim(const std::string& shim, ShimClock* clock) {
+  int year = 0, month = 0, day = 0;
+  char end = 0;
+  if (std::sscanf(shim.c_str(), "clock %4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
+      year < 1601 || month < 1 || month > 12 || day < 1 || day > 31) {
+    return false;
+  }
+  clock->Year = static_cast<WORD>(year);
+  clock->Month = static_cast<WORD>(month);
+  clock->Day = static_cast<WORD>(day);
+  // The day of the week of the Gregorian calendar (0 = Sunday).
+  static const int kMonthOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int y = month < 3 ? year - 1 : year;
+  clock->Weekday =
+      static_cast<WORD>((y + y / 4 - y / 100 + y / 400 + kMonthOffsets[month - 1] + day) % 7);
+  return true;
+}
+
+bool ReadReadFailsShim(const std::string& shim, uint32_t* error) {
+  unsigned long value = 0;
+  char end = 0;
+  if (std::sscanf(shim.c_str(), "read-fails %lu%c", &value, &end) != 1) return false;
+  *error = static_cast<uint32_t>(value);
+  return true;
+}
+
 bool IsKnownShim(const std::string& name) {
-  return name == "box-owner-fails" || name == "own-path-garbage";
+  ShimClock clock;
+  uint32_t error = 0;
+  return name == "box-owner-fails" || name == "own-path-garbage" || ReadClockShim(name, &clock) ||
+         ReadReadFailsShim(name, &error);
 }
 
 PROCESS_INFORMATION StartWithShims(const std::string& commandLine, const std::string& folder,

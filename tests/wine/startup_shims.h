@@ -23,7 +23,21 @@ namespace robot {
 //                     owner that is no window; without one it shows the box
 //   own-path-garbage  GetModuleFileNameA fills its buffer's unused rest with
 //                     backslashes, as a stack buffer may hold anything
+//   clock YYYY-MM-DD  GetLocalTime gives that day, its weekday and 8:00,
+//                     whatever Wine's clock says
+//   read-fails ERROR  ReadFile reads nothing and fails with the last error
+//                     ERROR (0 too, which no read should be taken for)
 bool IsKnownShim(const std::string& name);
+
+// The day a clock shim sets.
+struct ShimClock {
+  WORD Year = 0, Month = 0, Day = 0;
+  WORD Weekday = 0;  // 0 = Sunday
+};
+// Reads "clock YYYY-MM-DD"; false for any other shim.
+bool ReadClockShim(const std::string& shim, ShimClock* clock);
+// Reads "read-fails ERROR"; false for any other shim.
+bool ReadReadFailsShim(const std::string& shim, uint32_t* error);
 
 struct StartupWatch {
   std::string Function;  // a kernel32 function, or empty for none

@@ -41,6 +41,10 @@ bool Matches(const Pattern& pattern, const Bytes& text, const CodeRange& code) {
         if (!ReadHex8(text, at, &value) || value < code.Low || value >= code.High) return false;
         at += 8;
         break;
+      case PartKind::SystemAddress:
+        if (!ReadHex8(text, at, &value) || (value >= code.Low && value < code.High)) return false;
+        at += 8;
+        break;
       case PartKind::AnyAddress:
         if (!ReadHex8(text, at, &value)) return false;
         at += 8;

@@ -14,9 +14,10 @@ namespace robot {
 
 enum class PartKind {
   Literal,
-  CodeAddress,   // {code}: 8 hex digits, an address inside the program's code
-  AnyAddress,    // {address}: 8 hex digits
-  AddressLines,  // {address lines}: any number of "  0x" + 8 hex digits + CR LF
+  CodeAddress,    // {code}: 8 hex digits, an address inside the program's code
+  SystemAddress,  // {system}: 8 hex digits, an address outside the program's code
+  AnyAddress,     // {address}: 8 hex digits
+  AddressLines,   // {address lines}: any number of "  0x" + 8 hex digits + CR LF
 };
 
 struct Part {

@@ -24,7 +24,7 @@ std::string Shown(const Bytes& bytes) {
       std::snprintf(escape, sizeof escape, "\\x%02X", u);
       shown += escape;
     } else {
-      shown += ToUtf8(Widen(Bytes(1, c), kCodePage1250));
+      shown += WideToUtf8(Widen(Bytes(1, c), kCodePage1250));
     }
   }
   return shown;

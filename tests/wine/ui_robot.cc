@@ -92,6 +92,11 @@ int RunCase(int argc, char** argv) {
   SYSTEMTIME before;
   GetLocalTime(&before);
   context.TodayWeekday = before.wDayOfWeek;
+  // Under a clock the case sets, today is the clock's day.
+  for (const std::string& shim : raw.Plain.Shims) {
+    ShimClock clock;
+    if (ReadClockShim(shim, &clock)) context.TodayWeekday = clock.Weekday;
+  }
 
   HWND robotWindow = MakeWindow(L"KxRobotOwner");
   context.OwnerWindow = std::to_string(reinterpret_cast<uintptr_t>(robotWindow));

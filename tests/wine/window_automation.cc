@@ -26,7 +26,7 @@ HWND MakeWindow(const wchar_t* className) {
   // Never shown: the boxes' pixels must stay uncovered for the icon check.
   HWND window = CreateWindowExW(0, className, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                                 nullptr, windowClass.hInstance, nullptr);
-  if (window == nullptr) Fail("cannot create a window of class " + ToUtf8(className));
+  if (window == nullptr) Fail("cannot create a window of class " + WideToUtf8(className));
   return window;
 }
 
@@ -55,7 +55,7 @@ std::wstring WindowText(HWND window) {
 std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  return ToUtf8(name);
+  return WideToUtf8(name);
 }
 
 struct BoxSearch {
@@ -201,7 +201,7 @@ SeenBox ReadBox(HWND box, HWND robotWindow, HWND progmanWindow) {
       int id = GetDlgCtrlID(child);
       seen.ButtonWindows.emplace_back(id, child);
       if (!seen.Buttons.empty()) seen.Buttons += ' ';
-      seen.Buttons += std::to_string(id) + ":" + ToUtf8(WindowText(child));
+      seen.Buttons += std::to_string(id) + ":" + WideToUtf8(WindowText(child));
     }
   }
   seen.Icon = "none";

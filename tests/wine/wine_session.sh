@@ -9,6 +9,7 @@
 #                                    (KX_DLL_OVERRIDES: load orders to add)
 #   wine_session.sh stop DIR         ends it and removes the prefix
 #
+# The X display is any free one, or the one KX_DISPLAY names (:99, say).
 # Missing tools are a failure, never a reason to skip.
 set -euo pipefail
 
@@ -41,13 +42,22 @@ start)
   rm -rf "$dir"
   mkdir -p "$dir"
 
-  # Xvfb picks a free display and writes its number to the descriptor.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  # Xvfb picks a free display, or takes the one asked for, and writes its
+  # number to the descriptor once it listens.
+  asked=()
+  if [[ -n ${KX_DISPLAY:-} ]]; then
+    [[ $KX_DISPLAY =~ ^:?[0-9]+$ ]] || fail "KX_DISPLAY=$KX_DISPLAY is not an X display such as :99"
+    asked=(":${KX_DISPLAY#:}")
+  fi
+  Xvfb "${asked[@]}" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     [[ -s $dir/display ]] && break
-    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+      ((${#asked[@]} == 0)) || echo "wine_session: is display ${asked[0]} (KX_DISPLAY) taken?" >&2
+      fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+    fi
     sleep 0.1
   done
   [[ -s $dir/display ]] || fail "Xvfb gave no display number"
