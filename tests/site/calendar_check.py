@@ -78,7 +78,8 @@ def boxes(program, words):
                                 capture_output=True, check=False).stdout.decode("utf-8")
     finally:
         shutil.rmtree(folder)
-    return re.findall(r"^--- (.*) ---\n(.*)\n\[OK: Enter\]$", output, re.M)
+    # Its input is /dev/null, where nobody waits at the keys: the boxes name none.
+    return re.findall(r"^--- (.*) ---\n(.*)\n\n", output, re.M)
 
 
 def events_of(data):
