@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tests scripts/verify_release.sh on a signed release with notes, a source
-# address, a contact and its winget manifests published (which the rebuild
-# must be given from BUILDINFO), all from local repositories, with a
-# throwaway publisher's certificate and OpenPGP release key made here: the
-# untouched release is reproduced (on another day, in another time zone),
+# address, a contact, its winget manifests published and the Debian
+# package's maintainer (which the rebuild must be given from BUILDINFO), all
+# from local repositories, with a throwaway publisher's certificate and
+# OpenPGP release key made here: the untouched release is reproduced (on
+# another day, in another time zone),
 # with the tag that holds its commit named; a download of a part of it is
 # not, and says what it could not check (status 3), nor is one of the
 # portable ZIP in place of the program, whose copy in the ZIP gives the
@@ -98,6 +99,7 @@ printf '\r\n- Hesla na každý den roku 2005.  \r\nPřipomínky z diáře.\r\n\r
 KX_HOME_PAGE_HOST=korvana.test KX_DIST_DIR="$work/published" KX_BUILD_DIR="$work/build" \
   KX_RELEASE_NOTES="$work/release-notes.txt" KX_SOURCE_URL=https://git.korvana.test/korvana \
   KX_CONTACT=https://git.korvana.test/korvana/chyby KX_WINGET_PUBLISHED=1 \
+  KX_MAINTAINER="Jan Novák <jan.novak@korvana.test>" \
   KX_SIGNING_CERTIFICATE="$work/keys/certificate.pem" KX_SIGNING_KEY="$work/keys/key.pem" \
   KX_SIGNING_PASSWORD_FILE="$work/keys/password" KX_OPENPGP_KEY="$work/keys/openpgp.secret.asc" \
   "$work/source/scripts/release.sh" >"$work/release.log" 2>&1 ||
@@ -108,6 +110,8 @@ done
 grep -qx "signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say it is signed"
 grep -qx "sums_signed=yes" "$work/published/BUILDINFO" || fail "BUILDINFO does not say the sums are signed"
 grep -qx "notes=Připomínky z diáře." "$work/published/BUILDINFO" || fail "BUILDINFO does not hold the notes"
+grep -qx "debian_maintainer=Jan Novák <jan.novak@korvana.test>" "$work/published/BUILDINFO" ||
+  fail "BUILDINFO does not name the package's maintainer"
 for line in "notes=- Hesla na každý den roku 2005." "notes=Připomínky z diáře." \
   source_url=https://git.korvana.test/korvana; do
   grep -qxF "$line" "$work/published/release.txt" || fail "release.txt has no line '$line'"
