@@ -135,8 +135,9 @@ BUILDINFO = Record("BUILDINFO", 2, [
     F("nsis", rules.tool_version),
     F("osslsigncode", rules.tool_version),
     F("debian_package", rules.debian_packages, required=False),
-    # The package's maintainer (KX_MAINTAINER), as the package names it.
-    F("debian_maintainer", rules.maintainer_or_empty, required=False, since=2),
+    # The package's maintainer (KX_MAINTAINER), as the package names it;
+    # the last release scripts in Bash wrote it already, in format 1.
+    F("debian_maintainer", rules.maintainer_or_empty, required=False),
     # The Python and zlib that pack the portable ZIP.
     F("portable_zip", rules.tool_version, required=False, since=2),
     F("native_compiler", rules.tool_version, required=False),

@@ -39,6 +39,16 @@ class ReadTest(unittest.TestCase):
         self.assertEqual((info.format, info.commit, info.notes),
                          (1, "55248598d69c83d93e980a268945855ebbe676a4", []))
 
+    def test_a_format_1_buildinfo_may_name_the_maintainer(self):
+        # As the last release scripts in Bash wrote it, before formats were
+        # counted.
+        with open(os.path.join(OLD_RELEASE, "BUILDINFO"), encoding="utf-8") as file:
+            text = file.read()
+        text = text.replace("debian_package=", "debian_maintainer=Jan Novák <jan@korvana.test>\n"
+                            "debian_package=", 1)
+        info = records.parse(schema.BUILDINFO, text)
+        self.assertEqual((info.format, info.debian_maintainer), (1, "Jan Novák <jan@korvana.test>"))
+
     def test_a_field_the_format_lacks_reads_as_empty(self):
         release = records.parse(schema.RELEASE, RELEASE)
         self.assertEqual((release.source_url, release.deb, release.program), ("", "", ""))
