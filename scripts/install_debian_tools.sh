@@ -8,7 +8,7 @@
 # Packages already present are left alone.
 set -euo pipefail
 
-packages=(lintian man-db dpkg-dev passwd util-linux apt-utils gpg gpgv nginx-light curl openssl)
+packages=(lintian man-db dpkg-dev passwd util-linux apt-utils gpg gpg-agent gpgv nginx-light curl openssl)
 # shellcheck source=packages.sh
 source "$(dirname "$0")/packages.sh"
 install_missing "${packages[@]}"

@@ -3,7 +3,7 @@
 # with its WebDriver and Python's Selenium to drive it, poppler-utils to read
 # the page it prints (pdftotext, pdftoppm), nginx to serve the
 # site as deploy/nginx configures it and curl to ask it, apt-utils
-# (apt-ftparchive) and gpg for the site's apt repository, Python's icalendar
+# (apt-ftparchive) and gpg with its agent (which makes and uses keys) for the site's apt repository, Python's icalendar
 # and khal to read its calendars, unzip to unpack the portable edition, and
 # Node.js with npm for the HTML validator (the version pinned in
 # tests/site/package-lock.json, installed into tests/site/node_modules).
@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(chromium chromium-driver python3-selenium poppler-utils nginx-light curl apt-utils gpg
+packages=(chromium chromium-driver python3-selenium poppler-utils nginx-light curl apt-utils gpg gpg-agent
   python3-icalendar khal unzip nodejs)
 # Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null || packages+=(npm)

@@ -12,7 +12,7 @@
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth nsis
-  osslsigncode openssl gpg gpgv sqv diffoscope-minimal)
+  osslsigncode openssl gpg gpg-agent gpgv sqv diffoscope-minimal)
 
 # shellcheck source=packages.sh
 source "$(dirname "$0")/packages.sh"
