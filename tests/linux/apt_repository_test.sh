@@ -53,10 +53,15 @@ work=$(cd "$work" && pwd)
 : >"$work/apt/sources.list"
 # apt as the machine's, but for where it reads its sources and keeps what
 # it fetched: nothing of the machine's own lists, cache or logs is used.
+# Its only source is the project's repository, so a recommended package that
+# a user's Debian archive brings (xdg-utils) cannot be had here, and apt
+# would keep korvana back rather than upgrade without it: recommendations
+# are left out.
 apt_settings=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/sources"
   -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
   -o "Dir::State::extended_states=$work/apt/extended_states" -o "Dir::Log=$work/apt/log"
-  -o Acquire::http::Proxy::127.0.0.1=DIRECT -o DPkg::Lock::Timeout=600 -o APT::Sandbox::User=root)
+  -o Acquire::http::Proxy::127.0.0.1=DIRECT -o DPkg::Lock::Timeout=600 -o APT::Sandbox::User=root
+  -o APT::Install-Recommends=false)
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -q "${apt_settings[@]}" "$@"; }
 
 # The release key and another one, made for this run.
