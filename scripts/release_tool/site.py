@@ -384,10 +384,10 @@ def calendar_feed():
     """calendar_feed.py beside this tool (in scripts/), as a module."""
     path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         "calendar_feed.py")
-    spec = importlib.util.spec_from_file_location("calendar_feed", path)
-    module = importlib.util.module_from_spec(spec)
+    location = importlib.util.spec_from_file_location("calendar_feed", path)
+    module = importlib.util.module_from_spec(location)
     try:
-        spec.loader.exec_module(module)
+        location.loader.exec_module(module)
     except OSError as error:
         raise Refused(f"the calendars cannot be made: {error}") from None
     return module

@@ -70,9 +70,9 @@ TEST(ConsoleLinuxTextTest, TheCommandLineOfTheArguments) {
       // The program's own path stays one word whatever its folder's name:
       // one that holds both quotes and a blank loses its double quotes,
       // since no quoting keeps it whole and the word is dropped anyway.
-      {{"/tmp/a'b \"c\"/kx5", "7.3."}, "\"/tmp/a'b c/kx5\" 7.3."},
-      {{"/tmp/\"x\" y/kx5"}, "'/tmp/\"x\" y/kx5'"},
-      {{"/tmp/'x'\"y\"/kx5"}, "/tmp/'x'\"y\"/kx5"},
+      {{"/opt/a'b \"c\"/kx5", "7.3."}, "\"/opt/a'b c/kx5\" 7.3."},
+      {{"/opt/\"x\" y/kx5"}, "'/opt/\"x\" y/kx5'"},
+      {{"/opt/'x'\"y\"/kx5"}, "/opt/'x'\"y\"/kx5"},
   };
   for (const Case& c : cases) {
     const std::string line =
