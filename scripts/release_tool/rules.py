@@ -16,6 +16,10 @@ class Rule:
     def __call__(self, value):
         return isinstance(value, str) and bool(self.check(value))
 
+    def or_nothing(self):
+        """The same rule for a field that may also be left empty."""
+        return Rule(self.what + ", or nothing", lambda v: v == "" or self(v))
+
 
 def _matches(pattern):
     compiled = re.compile(pattern)
@@ -96,8 +100,7 @@ host = Rule("a host of the web page as the build holds it (lower case, no traili
             " an optional port), never the development placeholder", _host)
 size = Rule("a size in bytes", _matches(r"0|[1-9][0-9]{0,11}"))
 sha256 = Rule("a SHA-256 in 64 lower-case hexadecimal digits", _matches(r"[0-9a-f]{64}"))
-sha256_or_empty = Rule("a SHA-256 in 64 lower-case hexadecimal digits, or nothing",
-                       _matches(r"([0-9a-f]{64})?"))
+sha256_or_empty = sha256.or_nothing()
 file_name = Rule("a plain file name", _matches(r"[A-Za-z0-9][A-Za-z0-9._+~-]{0,199}"))
 program = Rule("the program's file name, KX.EXE or KXnumber.EXE", _matches(r"KX[0-9]{0,5}\.EXE"))
 signer = Rule("a signer's name: at most 1000 characters, no control or direction character",
@@ -109,7 +112,7 @@ source_url = Rule(
     lambda v: len(v) <= 500 and re.fullmatch(
         r"https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?"
         r"(/[A-Za-z0-9._~!$&'()*+,;=:@%/-]*)?", v) is not None)
-source_url_or_empty = Rule(source_url.what + ", or nothing", lambda v: v == "" or source_url(v))
+source_url_or_empty = source_url.or_nothing()
 # Where to report a fault: shown on the page and in the manual pages, so
 # kept to what neither HTML nor groff reads as markup (no quotes, "&",
 # backslash or blank).
@@ -122,7 +125,7 @@ contact = Rule(
          and v.index("@") <= 64)
         or re.fullmatch(r"https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?"
                         r"(/[A-Za-z0-9._~%/+:@-]*)?", v) is not None))
-contact_or_empty = Rule(contact.what + ", or nothing", lambda v: v == "" or contact(v))
+contact_or_empty = contact.or_nothing()
 # The Debian package's maintainer (KX_MAINTAINER, scripts/debian_package.sh):
 # one line "Name <user@host>", the name without the characters that would
 # make it more than one address (<>,"()), no control character anywhere.
@@ -132,7 +135,7 @@ _MAINTAINER = re.compile(
 maintainer = Rule("one line 'Name <user@host>', the name without <>,\"() or control characters",
                   lambda v: len(v) <= 200 and _MAINTAINER.fullmatch(v) is not None
                   and plain_text(v, 200))
-maintainer_or_empty = Rule(maintainer.what + ", or nothing", lambda v: v == "" or maintainer(v))
+maintainer_or_empty = maintainer.or_nothing()
 commit = Rule("a commit's 40 hexadecimal digits, or none", _matches(r"[0-9a-f]{40}|none"))
 source_tree = Rule("committed, modified or not-a-clone",
                    _matches(r"committed|modified|not-a-clone"))

@@ -115,16 +115,11 @@ certificate() {
     -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
     -keyout "$work/keys/$1.key" -out "$work/keys/$1.pem" -passout pass:throwaway 2>/dev/null
 }
+# shellcheck source=../openpgp_key.sh
+source "$root/tests/openpgp_key.sh"
 # openpgp_key NAME: a throwaway OpenPGP key, its secret and public halves.
 openpgp_key() {
-  local home
-  home=$(mktemp -d)
-  gpg --homedir "$home" --batch --passphrase '' --quick-gen-key "Korvana $1 key" ed25519 sign \
-    never 2>/dev/null
-  gpg --homedir "$home" --batch --armor --export-secret-keys >"$work/keys/$1.secret.asc"
-  gpg --homedir "$home" --batch --armor --export >"$work/keys/$1.asc"
-  gpgconf --homedir "$home" --kill all
-  rm -rf "$home"
+  throwaway_openpgp_key "Korvana $1 key" "$work/keys/$1.secret.asc" "$work/keys/$1.asc"
 }
 certificate publisher "/CN=Korvana test signing"
 certificate stranger "/CN=Alice Publisher"

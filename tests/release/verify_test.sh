@@ -83,14 +83,10 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 60 -subj "/CN=Korvana test sign
 echo throwaway >"$work/keys/password"
 cp "$work/keys/certificate.pem" "$work/publisher.pem"
 export KX_PUBLISHER_CERTIFICATE=$work/publisher.pem
-# The release key, made in a GNUPGHOME of its own; its public half stays.
-gnupg=$(mktemp -d)
-gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
-  ed25519 sign never 2>/dev/null
-gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
-gpg --homedir "$gnupg" --batch --armor --export >"$work/release-key.asc"
-gpgconf --homedir "$gnupg" --kill all
-rm -rf "$gnupg"
+# shellcheck source=../openpgp_key.sh
+source "$root/tests/openpgp_key.sh"
+# The release key, made for this run; its public half stays.
+throwaway_openpgp_key "Korvana test release key" "$work/keys/openpgp.secret.asc" "$work/release-key.asc"
 export KX_OPENPGP_PUBLIC_KEY=$work/release-key.asc
 key_spaced=$("$root/scripts/openpgp.sh" fingerprint | sed 's/..../& /g; s/ $//')
 # Notes as a user writes them (CR LF, blanks after a line, blank lines

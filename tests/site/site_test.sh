@@ -48,14 +48,10 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Korvana test signi
   -keyout "$work/keys/key.pem" -out "$work/keys/certificate.pem" -nodes 2>/dev/null
 export KX_PUBLISHER_CERTIFICATE=$work/certificate.pem
 cp "$work/keys/certificate.pem" "$KX_PUBLISHER_CERTIFICATE"
-# The release key, made in a GNUPGHOME of its own: 2008's sums are signed.
-gnupg=$(mktemp -d)
-gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
-  ed25519 sign never 2>/dev/null
-gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
-gpg --homedir "$gnupg" --batch --armor --export >"$work/release-key.asc"
-gpgconf --homedir "$gnupg" --kill all
-rm -rf "$gnupg"
+# shellcheck source=../openpgp_key.sh
+source "$root/tests/openpgp_key.sh"
+# The release key, made for this run: 2008's sums are signed.
+throwaway_openpgp_key "Korvana test release key" "$work/keys/openpgp.secret.asc" "$work/release-key.asc"
 export KX_OPENPGP_PUBLIC_KEY=$work/release-key.asc
 release() {  # release NAME SETTING=VALUE...
   local name=$1

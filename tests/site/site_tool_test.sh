@@ -65,16 +65,12 @@ export KX_PUBLISHER_CERTIFICATE=$work/publisher.pem
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Alice Publisher" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/keys/stranger.key" \
   -out "$work/keys/stranger.pem" -nodes 2>/dev/null
-# The release key is this run's too, made in a GNUPGHOME of its own.
-gnupg=$(mktemp -d)
-gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Korvana test release key" \
-  ed25519 sign never 2>/dev/null
-gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/openpgp.secret.asc"
-gpg --homedir "$gnupg" --batch --armor --export >"$work/keys/openpgp.asc"
-key_fingerprint=$(gpg --homedir "$gnupg" --with-colons --list-keys 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }')
-gpgconf --homedir "$gnupg" --kill all
-rm -rf "$gnupg"
+# shellcheck source=../openpgp_key.sh
+source "$root/tests/openpgp_key.sh"
+# The release key is this run's too.
+throwaway_openpgp_key "Korvana test release key" "$work/keys/openpgp.secret.asc" "$work/keys/openpgp.asc"
 export KX_OPENPGP_PUBLIC_KEY=$work/keys/openpgp.asc
+key_fingerprint=$("$root/scripts/openpgp.sh" fingerprint)
 printf 'int main(void) { return 0; }\n' >"$work/small.c"
 i686-w64-mingw32-gcc -Os -s -o "$work/small.exe" "$work/small.c"
 printf 'int main(void) { return 1; }\n' >"$work/other.c"
@@ -506,11 +502,7 @@ else
 fi
 # A key of someone else's: the page would name a fingerprint that is not
 # the release key's.
-gnupg=$(mktemp -d)
-gpg --homedir "$gnupg" --batch --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
-gpg --homedir "$gnupg" --batch --armor --export-secret-keys >"$work/keys/stranger.secret.asc"
-gpgconf --homedir "$gnupg" --kill all
-rm -rf "$gnupg"
+throwaway_openpgp_key "Someone else" "$work/keys/stranger.secret.asc"
 if KX_OPENPGP_KEY=$work/keys/stranger.secret.asc "$site" "$work/apt" "$work/apt-2005" >"$work/apt.log" 2>&1; then
   fail "site.sh refuses a KX_OPENPGP_KEY that is not the release key"
 elif state "$work/apt" | cmp -s - "$work/apt.state" && grep -q 'is not the release key' "$work/apt.log"; then
